@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/enums/job_status.h"
+#include "core/track_states.h"
+#include "core/utils/timestamp.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace quillane {
+
+// One MP4 file to be written, with its run state. Once queued, only QueueManager changes
+// status, progress, error_message and the timestamps.
+struct MuxJob {
+    QUuid job_id = QUuid::createUuid();
+    std::optional<VideoState> video;
+    std::vector<AudioState> audio_tracks;
+    std::vector<SubtitleState> subtitle_tracks;
+    std::optional<ChapterState> chapters;
+    QString output_file = QStringLiteral("output.mp4");
+    JobStatus status = JobStatus::QUEUED;
+    double progress = 0.0;
+    std::optional<QString> error_message;
+    LocalDateTime created_at = LocalDateTime::now();
+    std::optional<LocalDateTime> started_at;
+    std::optional<LocalDateTime> completed_at;
+
+    // Canonical lower-case id text without braces, as stored and shown.
+    QString id_text() const { return job_id.toString(QUuid::WithoutBraces); }
+
+    // Readable listing of every field, for the engine's debug log.
+    QString to_text() const;
+};
+
+} // namespace quillane

@@ -1,0 +1,184 @@
+#include "core/queue_manager.h"
+
+#include <algorithm>
+
+namespace quillane {
+
+QueueManager& QueueManager::instance() {
+    static QueueManager queue;
+    return queue;
+}
+
+void QueueManager::enable_persistence(std::unique_ptr<QueueStore> store) {
+    std::lock_guard lock(_mutex);
+    _storage = std::move(store);
+    for (const StoredJob& row : _storage->load_all_jobs()) {
+        MuxJob job = deserialize_job_data(row.job_id, row.data);
+        if (!_jobs.contains(row.job_id))
+            _queue_order.append(row.job_id);
+        _jobs.insert(row.job_id, std::move(job));
+    }
+}
+
+bool QueueManager::has_persistence() const {
+    std::lock_guard lock(_mutex);
+    return _storage != nullptr;
+}
+
+void QueueManager::register_callback(QueueCallback* callback) {
+    std::lock_guard lock(_mutex);
+    if (std::find(_callbacks.begin(), _callbacks.end(), callback) == _callbacks.end())
+        _callbacks.push_back(callback);
+}
+
+void QueueManager::unregister_callback(QueueCallback* callback) {
+    std::lock_guard lock(_mutex);
+    std::erase(_callbacks, callback);
+}
+
+QUuid QueueManager::add_job(MuxJob job) {
+    const QUuid id = job.job_id;
+    MuxJob copy;
+    std::vector<QueueCallback*> listeners;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_jobs.contains(id))
+            _queue_order.append(id);
+        _jobs.insert(id, std::move(job));
+        copy = _jobs.value(id);
+        listeners = _callbacks;
+        if (_storage)
+            _storage->save_job(copy, static_cast<int>(_queue_order.indexOf(id)));
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_job_added(copy);
+    return id;
+}
+
+std::optional<MuxJob> QueueManager::get_job(const QUuid& job_id) const {
+    std::lock_guard lock(_mutex);
+    const auto it = _jobs.constFind(job_id);
+    if (it == _jobs.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::vector<MuxJob> QueueManager::get_all_jobs() const {
+    std::lock_guard lock(_mutex);
+    std::vector<MuxJob> out;
+    out.reserve(_queue_order.size());
+    for (const QUuid& id : _queue_order) {
+        const auto it = _jobs.constFind(id);
+        if (it != _jobs.constEnd())
+            out.push_back(*it);
+    }
+    return out;
+}
+
+std::vector<MuxJob> QueueManager::get_queued_jobs() const {
+    std::lock_guard lock(_mutex);
+    std::vector<MuxJob> out;
+    for (const QUuid& id : _queue_order) {
+        const auto it = _jobs.constFind(id);
+        if (it != _jobs.constEnd() && it->status == JobStatus::QUEUED)
+            out.push_back(*it);
+    }
+    return out;
+}
+
+bool QueueManager::apply_status_locked(const QUuid& job_id, JobStatus status,
+                                       const std::optional<QString>& error_message,
+                                       MuxJob& copy) {
+    const auto it = _jobs.find(job_id);
+    if (it == _jobs.end())
+        return false;
+    it->status = status;
+    if (error_message && !error_message->isEmpty())
+        it->error_message = error_message;
+    if (status == JobStatus::PROCESSING)
+        it->started_at = LocalDateTime::now();
+    else if (is_finished_status(status))
+        it->completed_at = LocalDateTime::now();
+    copy = *it;
+    if (_storage)
+        _storage->save_job(copy, std::max<int>(0, _queue_order.indexOf(job_id)));
+    return true;
+}
+
+void QueueManager::update_job_status(const QUuid& job_id, JobStatus status,
+                                     const std::optional<QString>& error_message) {
+    MuxJob copy;
+    std::vector<QueueCallback*> listeners;
+    {
+        std::lock_guard lock(_mutex);
+        if (!apply_status_locked(job_id, status, error_message, copy))
+            return;
+        listeners = _callbacks;
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_job_status_changed(copy);
+}
+
+void QueueManager::update_job_progress(const QUuid& job_id, double progress,
+                                       const QString& message) {
+    MuxJob copy;
+    std::vector<QueueCallback*> listeners;
+    {
+        std::lock_guard lock(_mutex);
+        const auto it = _jobs.find(job_id);
+        if (it == _jobs.end())
+            return;
+        it->progress = progress;
+        if (_callbacks.empty())
+            return;
+        copy = *it;
+        listeners = _callbacks;
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_job_progress(copy, progress, message);
+}
+
+void QueueManager::remove_job_locked(const QUuid& job_id) {
+    _jobs.remove(job_id);
+    _queue_order.removeAll(job_id);
+    if (_storage)
+        _storage->delete_job(job_id);
+}
+
+void QueueManager::remove_job(const QUuid& job_id) {
+    std::lock_guard lock(_mutex);
+    remove_job_locked(job_id);
+}
+
+void QueueManager::clear_completed() {
+    std::lock_guard lock(_mutex);
+    QList<QUuid> finished;
+    for (const QUuid& id : _queue_order) {
+        const auto it = _jobs.constFind(id);
+        if (it != _jobs.constEnd() && is_finished_status(it->status))
+            finished.append(id);
+    }
+    for (const QUuid& id : finished)
+        remove_job_locked(id);
+    if (_storage)
+        _storage->delete_completed_jobs();
+}
+
+void QueueManager::cancel_job(const QUuid& job_id) {
+    MuxJob copy;
+    std::vector<QueueCallback*> listeners;
+    {
+        // Check and change under one lock, so a job the worker finishes this very moment is
+        // never turned from COMPLETED into CANCELLED.
+        std::lock_guard lock(_mutex);
+        const auto it = _jobs.constFind(job_id);
+        if (it == _jobs.constEnd() || !is_active_status(it->status))
+            return;
+        apply_status_locked(job_id, JobStatus::CANCELLED, std::nullopt, copy);
+        listeners = _callbacks;
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_job_status_changed(copy);
+}
+
+} // namespace quillane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/payloads/mux_job.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace quillane {
+
+// One stored row besides its id and position, as read back from the store.
+struct StoredJobData {
+    std::optional<nlohmann::ordered_json> video_state;
+    nlohmann::ordered_json audio_tracks = nlohmann::ordered_json::array();
+    nlohmann::ordered_json subtitle_tracks = nlohmann::ordered_json::array();
+    std::optional<nlohmann::ordered_json> chapters;
+    QString output_file;
+    QString status;
+    std::optional<QString> error_message;
+    QString created_at;
+    std::optional<QString> started_at;
+    std::optional<QString> completed_at;
+};
+
+struct StoredJob {
+    QUuid job_id;
+    StoredJobData data;
+    int position = 0;
+};
+
+// What the queue needs from a persistent store. Errors are thrown to the queue's caller.
+class QueueStore {
+public:
+    virtual ~QueueStore() = default;
+    virtual void save_job(const MuxJob& job, int position) = 0;
+    virtual std::vector<StoredJob> load_all_jobs() = 0;
+    virtual void delete_job(const QUuid& job_id) = 0;
+    virtual void delete_completed_jobs() = 0;
+};
+
+// Rebuilds a job from one stored row; throws QuillaneError (or LanguageNotFoundError) when the
+// row is not a valid job.
+MuxJob deserialize_job_data(const QUuid& job_id, const StoredJobData& data);
+
+} // namespace quillane

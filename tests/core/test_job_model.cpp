@@ -1,0 +1,77 @@
+#include "core/payloads/mux_job.h"
+#include "core/utils/timestamp.h"
+
+#include <QTest>
+
+using namespace quillane;
+
+class TestJobModel : public QObject {
+    Q_OBJECT
+private slots:
+    void fresh_job_defaults() {
+        const LocalDateTime before = LocalDateTime::now();
+        const MuxJob a;
+        const MuxJob b;
+        QCOMPARE(a.status, JobStatus::QUEUED);
+        QCOMPARE(a.progress, 0.0);
+        QVERIFY(!a.error_message);
+        QVERIFY(!a.video && !a.chapters && a.audio_tracks.empty() && a.subtitle_tracks.empty());
+        QCOMPARE(a.output_file, QStringLiteral("output.mp4"));
+        QVERIFY(!(a.created_at < before));
+        QVERIFY(!a.started_at && !a.completed_at);
+        QVERIFY(a.job_id != b.job_id);
+        QCOMPARE(a.job_id.version(), QUuid::Random);
+        QCOMPARE(a.id_text().size(), 36);
+        QCOMPARE(a.id_text(), a.id_text().toLower());
+    }
+
+    void to_dict_key_order_and_values() {
+        const Language& eng = Language::from_part3(QStringLiteral("eng"));
+        const AudioState audio{QStringLiteral("/m/a.aac"), &eng, QStringLiteral("Main"), -40, true,
+                               2};
+        QCOMPARE(QString::fromStdString(audio.to_dict().dump()),
+                 QStringLiteral(R"({"input_file":"/m/a.aac","language":"eng","title":"Main",)"
+                                R"("delay_ms":-40,"default":true,"track_id":2})"));
+        const SubtitleState sub{QStringLiteral("s.srt")};
+        QCOMPARE(QString::fromStdString(sub.to_dict().dump()),
+                 QStringLiteral(R"({"input_file":"s.srt","language":null,"title":"",)"
+                                R"("default":false,"forced":false,"track_id":null})"));
+        const VideoState video{QStringLiteral("v.mp4")};
+        QCOMPARE(QString::fromStdString(video.to_dict().dump()),
+                 QStringLiteral(
+                     R"({"input_file":"v.mp4","language":null,"title":"","delay_ms":0})"));
+        QCOMPARE(QString::fromStdString(ChapterState{}.to_dict().dump()),
+                 QStringLiteral(R"({"chapters":null})"));
+    }
+
+    void timestamp_text_round_trip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("whole seconds") << "2025-03-04T15:06:07" << true;
+        QTest::newRow("microseconds") << "2025-03-04T15:06:07.000042" << true;
+        QTest::newRow("no T") << "2025-03-04 15:06:07" << false;
+        QTest::newRow("bad month") << "2025-13-04T15:06:07" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void timestamp_text_round_trip() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto t = LocalDateTime::parse(text);
+        QCOMPARE(bool(t), valid);
+        if (t)
+            QCOMPARE(t->to_text(), text);
+    }
+
+    void text_form_lists_fields() {
+        MuxJob job;
+        job.video = VideoState{QStringLiteral("in.mkv")};
+        const QString text = job.to_text();
+        for (const char* key : {"job_id=", "video=", "audio_tracks=[]", "chapters=None",
+                                "output_file=output.mp4", "status=QUEUED", "completed_at=None"})
+            QVERIFY2(text.contains(QLatin1String(key)), key);
+        QVERIFY(text.contains(QLatin1String("in.mkv")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJobModel)
+#include "test_job_model.moc"

@@ -1,0 +1,324 @@
+#include "core/queue_manager.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+using namespace quillane;
+
+namespace {
+
+// Keeps rows in memory and records every call, so tests can check what was saved, where, in order.
+class MemoryStore : public QueueStore {
+public:
+    struct Row {
+        MuxJob job;
+        int position;
+    };
+    std::map<QUuid, Row> rows;
+    QStringList calls;
+    bool fail_saves = false;
+    std::vector<StoredJob> to_load;
+
+    void save_job(const MuxJob& job, int position) override {
+        calls << QStringLiteral("save %1 %2 %3")
+                     .arg(job.output_file, job_status_name(job.status))
+                     .arg(position);
+        if (fail_saves)
+            throw std::runtime_error("disk full");
+        rows[job.job_id] = Row{job, position};
+    }
+    std::vector<StoredJob> load_all_jobs() override { return to_load; }
+    void delete_job(const QUuid& id) override {
+        calls << QStringLiteral("delete");
+        rows.erase(id);
+    }
+    void delete_completed_jobs() override {
+        calls << QStringLiteral("delete_completed");
+        std::erase_if(rows, [](const auto& r) { return is_finished_status(r.second.job.status); });
+    }
+};
+
+class Recorder : public QueueCallback {
+public:
+    QStringList events;
+    void on_job_added(const MuxJob& job) override { events << "added " + job.output_file; }
+    void on_job_status_changed(const MuxJob& job) override {
+        events << "status " + job.output_file + " " + job_status_name(job.status);
+    }
+    void on_job_progress(const MuxJob& job, double p, const QString& m) override {
+        events << QStringLiteral("progress %1 %2 %3").arg(job.output_file).arg(p).arg(m);
+    }
+};
+
+MuxJob job_named(const QString& out) {
+    MuxJob job;
+    job.output_file = out;
+    return job;
+}
+
+QStringList outputs(const std::vector<MuxJob>& jobs) {
+    QStringList out;
+    for (const auto& j : jobs)
+        out << j.output_file;
+    return out;
+}
+
+} // namespace
+
+class TestQueueManager : public QObject {
+    Q_OBJECT
+private slots:
+    void single_instance_keeps_state() {
+        QueueManager& a = QueueManager::instance();
+        Recorder rec;
+        a.register_callback(&rec);
+        const QUuid id = a.add_job(job_named("x.mp4"));
+        QueueManager& b = QueueManager::instance();
+        QCOMPARE(&a, &b);
+        QVERIFY(b.get_job(id));
+        b.update_job_progress(id, 5.0);
+        QCOMPARE(rec.events.size(), 2);
+        b.unregister_callback(&rec);
+        b.remove_job(id);
+    }
+
+    void listeners_registered_once_and_called_in_order() {
+        QueueManager q;
+        Recorder first, second, never;
+        q.register_callback(&first);
+        q.register_callback(&second);
+        q.register_callback(&first);
+        q.unregister_callback(&never); // not registered: nothing happens
+        const QUuid id = q.add_job(job_named("a.mp4"));
+        q.update_job_status(id, JobStatus::PROCESSING);
+        q.update_job_progress(id, 12.5, "Importing");
+        q.update_job_progress(QUuid::createUuid(), 1.0); // unknown id: nobody hears
+        const QStringList expected{"added a.mp4", "status a.mp4 PROCESSING",
+                                   "progress a.mp4 12.5 Importing"};
+        QCOMPARE(first.events, expected);
+        QCOMPARE(second.events, expected);
+        q.unregister_callback(&first);
+        q.update_job_status(id, JobStatus::COMPLETED);
+        QCOMPARE(first.events.size(), 3);
+        QCOMPARE(second.events.size(), 4);
+    }
+
+    void status_updates_stamp_times_and_keep_messages() {
+        QueueManager q;
+        const QUuid id = q.add_job(job_named("a.mp4"));
+        q.update_job_status(id, JobStatus::PROCESSING);
+        auto job = *q.get_job(id);
+        QVERIFY(job.started_at && !job.completed_at);
+        q.update_job_status(id, JobStatus::FAILED, QStringLiteral("MP4Box exited with code 1"));
+        q.update_job_status(id, JobStatus::FAILED, QString());
+        q.update_job_status(id, JobStatus::FAILED);
+        job = *q.get_job(id);
+        QCOMPARE(job.error_message.value_or(QString()), QStringLiteral("MP4Box exited with code 1"));
+        QVERIFY(job.completed_at);
+        const auto completed = *job.completed_at;
+        q.update_job_status(id, JobStatus::QUEUED);
+        job = *q.get_job(id);
+        QCOMPARE(*job.completed_at, completed); // never cleared, QUEUED stamps nothing
+        q.update_job_status(QUuid::createUuid(), JobStatus::FAILED); // unknown: ignored
+    }
+
+    void cancel_only_active_jobs() {
+        auto store = std::make_unique<MemoryStore>();
+        MemoryStore* s = store.get();
+        QueueManager q;
+        q.enable_persistence(std::move(store));
+        Recorder rec;
+        q.register_callback(&rec);
+        const QUuid queued = q.add_job(job_named("q.mp4"));
+        const QUuid done = q.add_job(job_named("d.mp4"));
+        q.update_job_status(done, JobStatus::COMPLETED);
+        const int saves = s->calls.size();
+        rec.events.clear();
+
+        for (JobStatus finished : {JobStatus::COMPLETED, JobStatus::FAILED, JobStatus::CANCELLED}) {
+            q.update_job_status(done, finished);
+            rec.events.clear();
+            const int before = s->calls.size();
+            q.cancel_job(done);
+            QCOMPARE(q.get_job(done)->status, finished);
+            QCOMPARE(s->calls.size(), before);
+            QVERIFY(rec.events.isEmpty());
+        }
+        QVERIFY(s->calls.size() > saves);
+        q.cancel_job(queued);
+        QCOMPARE(q.get_job(queued)->status, JobStatus::CANCELLED);
+        QVERIFY(q.get_job(queued)->completed_at);
+        QCOMPARE(rec.events, QStringList{"status q.mp4 CANCELLED"});
+        QCOMPARE(s->rows[queued].job.status, JobStatus::CANCELLED);
+    }
+
+    void clear_completed_keeps_active_jobs_in_order() {
+        auto store = std::make_unique<MemoryStore>();
+        MemoryStore* s = store.get();
+        QueueManager q;
+        q.enable_persistence(std::move(store));
+        QList<QUuid> ids;
+        for (const char* name : {"1", "2", "3", "4", "5", "6"})
+            ids << q.add_job(job_named(name));
+        q.update_job_status(ids[0], JobStatus::COMPLETED);
+        q.update_job_status(ids[1], JobStatus::PROCESSING);
+        q.update_job_status(ids[2], JobStatus::FAILED);
+        q.update_job_status(ids[4], JobStatus::CANCELLED);
+        q.update_job_status(ids[5], JobStatus::PROCESSING);
+        q.update_job_status(ids[5], JobStatus::QUEUED);
+        Recorder rec;
+        q.register_callback(&rec);
+        q.clear_completed();
+        QCOMPARE(outputs(q.get_all_jobs()), (QStringList{"2", "4", "6"}));
+        QCOMPARE(outputs(q.get_queued_jobs()), (QStringList{"4", "6"}));
+        QCOMPARE(s->rows.size(), size_t(3));
+        QCOMPARE(s->calls.last(), QStringLiteral("delete_completed"));
+        QVERIFY(rec.events.isEmpty());
+    }
+
+    void positions_after_removal() {
+        auto store = std::make_unique<MemoryStore>();
+        MemoryStore* s = store.get();
+        QueueManager q;
+        q.enable_persistence(std::move(store));
+        const QUuid first = q.add_job(job_named("1"));
+        q.add_job(job_named("2"));
+        const QUuid third = q.add_job(job_named("3"));
+        q.remove_job(first);
+        const QUuid fourth = q.add_job(job_named("4"));
+        QCOMPARE(s->rows[fourth].position, 2);
+        QCOMPARE(s->rows[third].position, 2);
+        QVERIFY(!s->rows.count(first));
+        q.update_job_status(third, JobStatus::PROCESSING);
+        QCOMPARE(s->rows[third].position, 1);
+        q.remove_job(QUuid::createUuid()); // unknown id still asks the store
+        QCOMPARE(s->calls.last(), QStringLiteral("delete"));
+    }
+
+    void store_error_after_change_before_listeners() {
+        auto store = std::make_unique<MemoryStore>();
+        MemoryStore* s = store.get();
+        QueueManager q;
+        q.enable_persistence(std::move(store));
+        Recorder rec;
+        q.register_callback(&rec);
+        const QUuid id = q.add_job(job_named("a.mp4"));
+        s->fail_saves = true;
+        rec.events.clear();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 q.update_job_status(id, JobStatus::PROCESSING));
+        QCOMPARE(q.get_job(id)->status, JobStatus::PROCESSING);
+        QVERIFY(rec.events.isEmpty());
+        MuxJob second = job_named("b.mp4");
+        const QUuid second_id = second.job_id;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, q.add_job(second));
+        QVERIFY(q.get_job(second_id));
+        QVERIFY(rec.events.isEmpty());
+        // The lock was released by the throw: the queue still works.
+        s->fail_saves = false;
+        q.update_job_status(id, JobStatus::COMPLETED);
+        QCOMPARE(rec.events, QStringList{"status a.mp4 COMPLETED"});
+    }
+
+    void loads_stored_jobs_in_order_with_zero_progress() {
+        auto store = std::make_unique<MemoryStore>();
+        for (int i = 0; i < 3; ++i) {
+            StoredJob row;
+            row.job_id = QUuid::createUuid();
+            row.data.output_file = QStringLiteral("out%1.mp4").arg(i);
+            row.data.status = i == 1 ? QStringLiteral("PROCESSING") : QStringLiteral("QUEUED");
+            row.data.created_at = QStringLiteral("2025-03-04T15:06:07.000001");
+            row.position = i;
+            store->to_load.push_back(row);
+        }
+        MemoryStore* s = store.get();
+        QueueManager q;
+        Recorder rec;
+        q.register_callback(&rec);
+        q.enable_persistence(std::move(store));
+        const auto jobs = q.get_all_jobs();
+        QCOMPARE(outputs(jobs), (QStringList{"out0.mp4", "out1.mp4", "out2.mp4"}));
+        QCOMPARE(jobs[1].status, JobStatus::PROCESSING);
+        QCOMPARE(jobs[1].progress, 0.0);
+        QCOMPARE(outputs(q.get_queued_jobs()), (QStringList{"out0.mp4", "out2.mp4"}));
+        QVERIFY(rec.events.isEmpty());
+        QVERIFY(s->calls.isEmpty());
+        q.cancel_job(jobs[1].job_id);
+        q.remove_job(jobs[1].job_id);
+        QCOMPARE(q.get_all_jobs().size(), size_t(2));
+    }
+
+    // Workers and the page hammer the queue while a listener reads it: no reader may ever see
+    // a job whose status and timestamps disagree, or a list that misses a job it just announced.
+    void concurrent_use_never_shows_half_changed_jobs() {
+        QueueManager q;
+        std::atomic<int> bad{0};
+        std::atomic<bool> stop{false};
+
+        class Reader : public QueueCallback {
+        public:
+            Reader(QueueManager& q, std::atomic<int>& bad) : q(q), bad(bad) {}
+            void check(const MuxJob& announced, bool must_be_listed) {
+                bool seen = false;
+                for (const MuxJob& j : q.get_all_jobs()) {
+                    seen = seen || j.job_id == announced.job_id;
+                    if (j.status == JobStatus::PROCESSING && !j.started_at)
+                        ++bad;
+                    if (is_finished_status(j.status) && !j.completed_at)
+                        ++bad;
+                    if (j.progress < 0.0 || j.progress > 100.0)
+                        ++bad;
+                }
+                if (must_be_listed && !seen)
+                    ++bad;
+            }
+            // A finished job may already be cleared by the time its news is read; a new one may not.
+            void on_job_added(const MuxJob& j) override { check(j, true); }
+            void on_job_status_changed(const MuxJob& j) override { check(j, false); }
+            void on_job_progress(const MuxJob& j, double, const QString&) override {
+                if (q.get_job(j.job_id) && (j.status == JobStatus::PROCESSING && !j.started_at))
+                    ++bad;
+            }
+            QueueManager& q;
+            std::atomic<int>& bad;
+        } reader(q, bad);
+        q.register_callback(&reader);
+
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&q, t] {
+                for (int i = 0; i < 300; ++i) {
+                    const QUuid id = q.add_job(job_named(QStringLiteral("%1-%2").arg(t).arg(i)));
+                    q.update_job_status(id, JobStatus::PROCESSING);
+                    for (int p = 0; p <= 100; p += 25)
+                        q.update_job_progress(id, p, QStringLiteral("Importing"));
+                    if (i % 3 == 0)
+                        q.cancel_job(id);
+                    else
+                        q.update_job_status(id, i % 3 == 1 ? JobStatus::COMPLETED
+                                                           : JobStatus::FAILED,
+                                            QStringLiteral("x"));
+                }
+            });
+        }
+        std::thread clearer([&] {
+            while (!stop)
+                q.clear_completed();
+        });
+        for (auto& th : threads)
+            th.join();
+        stop = true;
+        clearer.join();
+        q.unregister_callback(&reader);
+        QCOMPARE(bad.load(), 0);
+        q.clear_completed();
+        QVERIFY(q.get_all_jobs().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueueManager)
+#include "test_queue_manager.moc"
