@@ -19,9 +19,9 @@ MediaInfoReport menu_report(const QStringList& names) {
     MediaInfoTrack menu(QStringLiteral("Menu"));
     menu.add_rendering(QStringLiteral("chapters_pos_begin"), QStringLiteral("94"));
     for (qsizetype i = 0; i < names.size(); ++i)
-        menu.add_rendering(QStringLiteral("00_%1_%2000")
+        menu.add_rendering(QStringLiteral("00_%1_%2")
                                .arg(i / 6, 2, 10, QLatin1Char('0'))
-                               .arg(i % 6 * 10, 2, 10, QLatin1Char('0')),
+                               .arg(i % 6 * 10000, 5, 10, QLatin1Char('0')),
                            names[i]);
     MediaInfoReport report;
     report.menu_tracks.push_back(menu);
