@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/logger.h"
+#include "core/utils/toml_document.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+#include <optional>
+
+namespace quillane {
+
+// The user's settings in config.toml. One lock serialises every access to the document and
+// save(), since the mux engine reads mp4box_path on its worker thread. Setters change only the
+// document in memory; save() writes it.
+class Config {
+public:
+    static constexpr int CONFIG_VERSION = 1;
+
+    // Loads config_path (creating its folder). A file of another layout version is moved to
+    // "<name>.v<version>.bak", a file that is not valid UTF-8 TOML to "<name>.invalid.bak"
+    // (an error is logged); either way the run goes on with the defaults. A taken backup name
+    // gets the next free ".1", ".2", ... suffix.
+    explicit Config(const QString& config_path);
+
+    const QString& config_path() const { return _config_path; }
+    QString version() const;
+
+    std::optional<TomlValue> get(const QString& section, const QString& key) const;
+    TomlValue get(const QString& section, const QString& key, const TomlValue& fallback) const;
+    void set(const QString& section, const QString& key, const TomlValue& value);
+    // Replaces the file atomically; throws QuillaneError when it cannot be written.
+    void save();
+
+    LogLevel log_level() const;
+    void set_log_level(LogLevel level);
+    QString theme() const;
+    void set_theme(const QString& theme);
+    // The stored path when it exists; otherwise the first "mp4box" or "MP4Box" on the PATH,
+    // which is then kept in memory; otherwise the bare name "mp4box".
+    QString mp4box_path();
+    void set_mp4box_path(const QString& path);
+    bool output_add_and_clear() const;
+    void set_output_add_and_clear(bool value);
+    QStringList audio_preset_titles() const;
+    void set_audio_preset_titles(const QStringList& titles);
+    QStringList subtitle_preset_titles() const;
+    void set_subtitle_preset_titles(const QStringList& titles);
+
+    // These save the file themselves and return whether the list changed.
+    bool add_audio_preset_title(const QString& title);
+    bool remove_audio_preset_title(const QString& title);
+    bool add_subtitle_preset_title(const QString& title);
+    bool remove_subtitle_preset_title(const QString& title);
+
+    // The text of a fresh settings file.
+    static QByteArray default_document();
+
+private:
+    void load();
+    QString get_text(const QString& section, const QString& key, const QString& fallback) const;
+    QStringList get_titles(const QString& section) const;
+    bool add_title(const QString& section, const QString& title);
+    bool remove_title(const QString& section, const QString& title);
+    void save_locked();
+
+    const QString _config_path;
+    mutable std::mutex _mutex;
+    TomlDocument _document;
+};
+
+// The process's settings: CONFIG_DIR/config.toml, created on first use after the nearest .env
+// file has been loaded into the environment.
+Config& Conf();
+
+} // namespace quillane
