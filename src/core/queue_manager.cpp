@@ -1,5 +1,11 @@
 #include "core/queue_manager.h"
 
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/queue_storage.h"
+
+#include <QDir>
+
 #include <algorithm>
 
 namespace quillane {
@@ -9,15 +15,72 @@ QueueManager& QueueManager::instance() {
     return queue;
 }
 
-void QueueManager::enable_persistence(std::unique_ptr<QueueStore> store) {
+namespace {
+// One line for the user; the log has the details.
+QString unreadable_rows_notice(qsizetype count, const std::optional<QString>& backup_path) {
+    const QString jobs =
+        count == 1 ? QStringLiteral("1 saved job") : QStringLiteral("%1 saved jobs").arg(count);
+    if (!backup_path)
+        return QStringLiteral("%1 could not be read and %2 left out of the queue.")
+            .arg(jobs, count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    return QStringLiteral("%1 could not be read and %2 removed from the queue. A copy of the queue "
+                          "file as it was is kept as %3.")
+        .arg(jobs, count == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+             QDir::toNativeSeparators(*backup_path));
+}
+} // namespace
+
+std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueStore> store) {
+    if (!store)
+        store = std::make_unique<QueueStorage>();
     std::lock_guard lock(_mutex);
     _storage = std::move(store);
+    QStringList notices;
+    if (const auto opening = _storage->opening_notice())
+        notices << *opening;
+
+    QStringList unreadable;
     for (const StoredJob& row : _storage->load_all_jobs()) {
-        MuxJob job = deserialize_job_data(row.job_id, row.data);
-        if (!_jobs.contains(row.job_id))
-            _queue_order.append(row.job_id);
-        _jobs.insert(row.job_id, std::move(job));
+        const QString id =
+            row.load_error ? row.stored_id : row.job_id.toString(QUuid::WithoutBraces);
+        try {
+            if (row.load_error)
+                throw QuillaneError(*row.load_error);
+            MuxJob job = deserialize_job_data(row.job_id, row.data);
+            if (!_jobs.contains(row.job_id))
+                _queue_order.append(row.job_id);
+            _jobs.insert(row.job_id, std::move(job));
+        } catch (const std::exception& e) {
+            LOG().error(QStringLiteral("Could not load stored job %1: %2")
+                            .arg(id, QString::fromUtf8(e.what())));
+            unreadable << id;
+        }
     }
+    if (!unreadable.isEmpty()) {
+        std::optional<QString> backup_path;
+        try {
+            backup_path = _storage->set_aside_rows(unreadable);
+        } catch (const std::exception& e) {
+            // Without a copy the rows stay where they are: they are left out, not lost.
+            LOG().error(QStringLiteral("Could not set aside unreadable stored jobs: %1")
+                            .arg(QString::fromUtf8(e.what())));
+        }
+        if (backup_path)
+            LOG().warning(
+                QStringLiteral(
+                    "Removed %1 unreadable stored jobs; the queue file as it was is kept as %2")
+                    .arg(unreadable.size())
+                    .arg(*backup_path));
+        notices << unreadable_rows_notice(unreadable.size(), backup_path);
+    }
+    if (!notices.isEmpty())
+        _persistence_notice = notices.join(QLatin1Char(' '));
+    return _persistence_notice;
+}
+
+std::optional<QString> QueueManager::persistence_notice() const {
+    std::lock_guard lock(_mutex);
+    return _persistence_notice;
 }
 
 bool QueueManager::has_persistence() const {
@@ -87,8 +150,7 @@ std::vector<MuxJob> QueueManager::get_queued_jobs() const {
 }
 
 bool QueueManager::apply_status_locked(const QUuid& job_id, JobStatus status,
-                                       const std::optional<QString>& error_message,
-                                       MuxJob& copy) {
+                                       const std::optional<QString>& error_message, MuxJob& copy) {
     const auto it = _jobs.find(job_id);
     if (it == _jobs.end())
         return false;

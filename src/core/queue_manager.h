@@ -36,9 +36,15 @@ public:
     QueueManager(const QueueManager&) = delete;
     QueueManager& operator=(const QueueManager&) = delete;
 
-    // Attaches the store and loads its jobs in stored order; notifies nobody.
-    void enable_persistence(std::unique_ptr<QueueStore> store);
+    // Attaches the store (by default QueueStorage, "queue.db" in CONFIG_DIR) and loads its jobs
+    // in stored order; notifies nobody. Rows that cannot be rebuilt do not stop the start: the
+    // others are loaded, each failure is logged, the store keeps a copy of everything and drops
+    // those rows. The result is one user-readable summary of what was set aside (also of a file
+    // the store had to replace), absent when all went well. It is kept as well, so that the
+    // window can show it once it is up: see persistence_notice().
+    std::optional<QString> enable_persistence(std::unique_ptr<QueueStore> store = nullptr);
     bool has_persistence() const;
+    std::optional<QString> persistence_notice() const;
 
     void register_callback(QueueCallback* callback);
     void unregister_callback(QueueCallback* callback);
@@ -65,6 +71,7 @@ private:
     QList<QUuid> _queue_order;
     std::vector<QueueCallback*> _callbacks;
     std::unique_ptr<QueueStore> _storage;
+    std::optional<QString> _persistence_notice;
 };
 
 } // namespace quillane

@@ -1,103 +1,302 @@
+#include "core/queue_storage.h"
+
 #include "core/errors.h"
-#include "core/queue_store.h"
+#include "core/logger.h"
+#include "core/utils/file_backup.h"
+#include "core/utils/json_writer.h"
+#include "core/utils/runtime_dirs.h"
+#include "core/utils/sqlite_connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
 
 namespace quillane {
 
 namespace {
+
 using nlohmann::ordered_json;
 
-const ordered_json& field(const ordered_json& obj, const char* key) {
-    if (!obj.is_object() || !obj.contains(key))
-        throw QuillaneError(QStringLiteral("Stored track is missing the key '%1'")
-                                .arg(QString::fromLatin1(key)));
-    return obj.at(key);
+const char* const kCreateVersionTable =
+    "CREATE TABLE IF NOT EXISTS db_version (version INTEGER PRIMARY KEY)";
+const char* const kCreateJobsTable = "CREATE TABLE IF NOT EXISTS jobs ("
+                                     "job_id TEXT PRIMARY KEY, "
+                                     "video_state TEXT, "
+                                     "audio_tracks TEXT, "
+                                     "subtitle_tracks TEXT, "
+                                     "chapters TEXT, "
+                                     "output_file TEXT NOT NULL, "
+                                     "status TEXT NOT NULL, "
+                                     "error_message TEXT, "
+                                     "created_at TEXT NOT NULL, "
+                                     "started_at TEXT, "
+                                     "completed_at TEXT, "
+                                     "queue_position INTEGER NOT NULL)";
+
+// The columns load_all_jobs reads, by name: an old table may order them differently.
+enum Column {
+    JOB_ID,
+    VIDEO_STATE,
+    AUDIO_TRACKS,
+    SUBTITLE_TRACKS,
+    CHAPTERS,
+    OUTPUT_FILE,
+    STATUS,
+    ERROR_MESSAGE,
+    CREATED_AT,
+    STARTED_AT,
+    COMPLETED_AT,
+    QUEUE_POSITION,
+    COLUMN_COUNT
+};
+const char* const kColumnNames[COLUMN_COUNT] = {
+    "job_id", "video_state",   "audio_tracks", "subtitle_tracks", "chapters",     "output_file",
+    "status", "error_message", "created_at",   "started_at",      "completed_at", "queue_position"};
+
+std::optional<std::string> optional_json(const std::optional<ordered_json>& value) {
+    return value ? std::optional(to_stored_json(*value)) : std::nullopt;
 }
 
-QString text_field(const ordered_json& obj, const char* key) {
-    return QString::fromStdString(field(obj, key).get<std::string>());
+template <typename State> std::string json_array(const std::vector<State>& states) {
+    ordered_json array = ordered_json::array();
+    for (const State& s : states)
+        array.push_back(s.to_dict());
+    return to_stored_json(array);
 }
 
-const Language* language_field(const ordered_json& obj) {
-    const ordered_json& v = field(obj, "language");
-    if (v.is_null())
-        return nullptr;
-    const QString code = QString::fromStdString(v.get<std::string>());
-    if (code.isEmpty())
-        return nullptr;
-    return &Language::from_part3(code);
+std::optional<QString> optional_text(const std::optional<LocalDateTime>& t) {
+    return t ? std::optional(t->to_text()) : std::nullopt;
 }
 
-std::optional<int> track_id_field(const ordered_json& obj) {
-    const ordered_json& v = field(obj, "track_id");
-    if (v.is_null())
-        return std::nullopt;
-    return v.get<int>();
-}
+// Reads one row of "SELECT * FROM jobs"; throws QuillaneError or a JSON error on a bad row.
+class RowReader {
+public:
+    RowReader(const SqliteStatement& row, const int (&columns)[COLUMN_COUNT])
+        : _row(row), _columns(columns) {}
 
-LocalDateTime timestamp(const QString& text) {
-    const auto t = LocalDateTime::parse(text);
-    if (!t)
-        throw QuillaneError(QStringLiteral("Invalid stored timestamp '%1'").arg(text));
-    return *t;
-}
-
-std::optional<LocalDateTime> optional_timestamp(const std::optional<QString>& text) {
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return timestamp(*text);
-}
-
-bool present(const std::optional<ordered_json>& obj) {
-    return obj && !obj->is_null() && !obj->empty();
-}
-
-MuxJob build_job(const QUuid& job_id, const StoredJobData& data) {
-    MuxJob job;
-    job.job_id = job_id;
-    if (present(data.video_state)) {
-        const ordered_json& v = *data.video_state;
-        job.video = VideoState{text_field(v, "input_file"), language_field(v),
-                               text_field(v, "title"), field(v, "delay_ms").get<int>()};
+    std::optional<std::string_view> raw(Column c) const {
+        if (_columns[c] < 0)
+            throw QuillaneError(QStringLiteral("The jobs table has no column %1")
+                                    .arg(QLatin1String(kColumnNames[c])));
+        return _row.text(_columns[c]);
     }
-    for (const ordered_json& a : data.audio_tracks) {
-        job.audio_tracks.push_back(AudioState{text_field(a, "input_file"), language_field(a),
-                                              text_field(a, "title"),
-                                              field(a, "delay_ms").get<int>(),
-                                              field(a, "default").get<bool>(), track_id_field(a)});
+    std::optional<QString> optional_text(Column c) const {
+        const auto t = raw(c);
+        return t ? std::optional(QString::fromUtf8(t->data(), qsizetype(t->size()))) : std::nullopt;
     }
-    for (const ordered_json& s : data.subtitle_tracks) {
-        job.subtitle_tracks.push_back(
-            SubtitleState{text_field(s, "input_file"), language_field(s), text_field(s, "title"),
-                          field(s, "default").get<bool>(), field(s, "forced").get<bool>(),
-                          track_id_field(s)});
+    QString text(Column c) const {
+        const auto t = optional_text(c);
+        if (!t)
+            throw QuillaneError(
+                QStringLiteral("Stored job has no %1").arg(QLatin1String(kColumnNames[c])));
+        return *t;
     }
-    if (present(data.chapters)) {
-        const ordered_json& c = field(*data.chapters, "chapters");
-        job.chapters = ChapterState{c.is_null() ? std::nullopt
-                                                : std::optional(QString::fromStdString(
-                                                      c.get<std::string>()))};
+    std::optional<ordered_json> optional_json(Column c) const {
+        const auto t = raw(c);
+        if (!t || t->empty())
+            return std::nullopt;
+        return ordered_json::parse(*t);
     }
-    job.output_file = data.output_file;
-    const auto status = job_status_from_name(data.status);
-    if (!status)
-        throw QuillaneError(QStringLiteral("Unknown stored job status '%1'").arg(data.status));
-    job.status = *status;
-    job.progress = 0.0;
-    job.error_message = data.error_message;
-    job.created_at = timestamp(data.created_at);
-    job.started_at = optional_timestamp(data.started_at);
-    job.completed_at = optional_timestamp(data.completed_at);
+    ordered_json json(Column c) const {
+        const auto t = raw(c);
+        if (!t)
+            throw QuillaneError(
+                QStringLiteral("Stored job has no %1").arg(QLatin1String(kColumnNames[c])));
+        return ordered_json::parse(*t);
+    }
+    qint64 integer(Column c) const {
+        raw(c);
+        return _row.integer(_columns[c]);
+    }
+
+private:
+    const SqliteStatement& _row;
+    const int (&_columns)[COLUMN_COUNT];
+};
+
+StoredJob read_row(const RowReader& row) {
+    StoredJob job;
+    job.stored_id = row.optional_text(JOB_ID).value_or(QString());
+    try {
+        job.job_id = QUuid::fromString(job.stored_id);
+        if (job.job_id.isNull())
+            throw QuillaneError(QStringLiteral("Malformed stored job id '%1'").arg(job.stored_id));
+        StoredJobData& d = job.data;
+        d.video_state = row.optional_json(VIDEO_STATE);
+        d.audio_tracks = row.json(AUDIO_TRACKS);
+        d.subtitle_tracks = row.json(SUBTITLE_TRACKS);
+        d.chapters = row.optional_json(CHAPTERS);
+        d.output_file = row.text(OUTPUT_FILE);
+        d.status = row.text(STATUS);
+        d.error_message = row.optional_text(ERROR_MESSAGE);
+        d.created_at = row.text(CREATED_AT);
+        d.started_at = row.optional_text(STARTED_AT);
+        d.completed_at = row.optional_text(COMPLETED_AT);
+        job.position = static_cast<int>(row.integer(QUEUE_POSITION));
+    } catch (const std::exception& e) {
+        job.load_error = QString::fromUtf8(e.what());
+    }
     return job;
 }
+
 } // namespace
 
-MuxJob deserialize_job_data(const QUuid& job_id, const StoredJobData& data) {
+QueueStorage::QueueStorage(const std::optional<QString>& db_path)
+    : _db_path(db_path.value_or(QDir(CONFIG_DIR()).filePath(QStringLiteral("queue.db")))) {
+    const QString dir = QFileInfo(_db_path).absolutePath();
+    if (!QDir().mkpath(dir))
+        throw QuillaneError(QStringLiteral("Cannot create the folder %1").arg(dir));
     try {
-        return build_job(job_id, data);
-    } catch (const nlohmann::json::exception& e) {
-        // Wrong JSON types (a number where text belongs, and so on).
-        throw QuillaneError(QStringLiteral("Malformed stored job: %1").arg(e.what()));
+        initialise_schema();
+    } catch (const SqliteError& e) {
+        if (e.code() != SQLITE_NOTADB && e.code() != SQLITE_CORRUPT)
+            throw;
+        replace_unreadable_file(e.message());
+        initialise_schema();
     }
+}
+
+void QueueStorage::initialise_schema() {
+    SqliteConnection db(_db_path);
+    db.exec(kCreateVersionTable);
+    std::optional<qint64> current_version;
+    {
+        SqliteStatement select = db.prepare("SELECT version FROM db_version");
+        if (select.step() && !select.is_null(0))
+            current_version = select.integer(0);
+    }
+    const bool mismatch = current_version && *current_version != DB_VERSION;
+    if (mismatch)
+        back_up_old_version(*current_version);
+
+    SqliteTransaction transaction(db);
+    if (mismatch) {
+        db.exec("DROP TABLE IF EXISTS jobs");
+        db.exec("DROP TABLE IF EXISTS db_version");
+        db.exec(kCreateVersionTable);
+    }
+    db.exec("DELETE FROM db_version");
+    SqliteStatement insert = db.prepare("INSERT INTO db_version (version) VALUES (?)");
+    insert.bind(1, DB_VERSION);
+    insert.run();
+    db.exec(kCreateJobsTable);
+    db.exec("CREATE INDEX IF NOT EXISTS idx_status ON jobs(status)");
+    db.exec("CREATE INDEX IF NOT EXISTS idx_queue_position ON jobs(queue_position)");
+    transaction.commit();
+}
+
+void QueueStorage::back_up_old_version(qint64 current_version) {
+    LOG().warning(QStringLiteral("Queue database version mismatch (current: %1, expected: %2). "
+                                 "Clearing incompatible jobs.")
+                      .arg(current_version)
+                      .arg(DB_VERSION));
+    const QFileInfo info(_db_path);
+    const QString backup_path = info.dir().filePath(
+        QStringLiteral("%1.v%2.bak").arg(info.completeBaseName()).arg(current_version));
+    try {
+        copy_file_with_times(_db_path, backup_path);
+        LOG().info(QStringLiteral("Backed up old queue to %1").arg(backup_path));
+    } catch (const std::exception& e) {
+        LOG().error(
+            QStringLiteral("Failed to backup old queue: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QString QueueStorage::unreadable_backup_path() const {
+    return next_free_path(_db_path + QStringLiteral(".unreadable.bak"));
+}
+
+void QueueStorage::replace_unreadable_file(const QString& reason) {
+    // Moved, not copied: the file is kept whole, and a fresh database takes its place.
+    const QString backup_path = unreadable_backup_path();
+    if (!QFile::rename(_db_path, backup_path))
+        throw QuillaneError(
+            QStringLiteral("%1; it could not be moved aside to %2").arg(reason, backup_path));
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        const QString name = _db_path + QLatin1String(companion);
+        if (QFileInfo::exists(name))
+            QFile::rename(name, backup_path + QLatin1String(companion));
+    }
+    LOG().error(
+        QStringLiteral("%1. Moved it to %2 and started an empty queue.").arg(reason, backup_path));
+    _opening_notice = QStringLiteral("The saved queue could not be read, so Quillane started with "
+                                     "an empty queue. The old file is kept as %1.")
+                          .arg(QDir::toNativeSeparators(backup_path));
+}
+
+void QueueStorage::save_job(const MuxJob& job, int position) {
+    SqliteConnection db(_db_path);
+    SqliteTransaction transaction(db);
+    SqliteStatement insert = db.prepare(
+        "INSERT OR REPLACE INTO jobs (job_id, video_state, audio_tracks, subtitle_tracks, "
+        "chapters, output_file, status, error_message, created_at, started_at, completed_at, "
+        "queue_position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const auto video = job.video ? std::optional(job.video->to_dict()) : std::nullopt;
+    const auto chapters = job.chapters ? std::optional(job.chapters->to_dict()) : std::nullopt;
+    insert.bind(1, job.id_text());
+    insert.bind(2, optional_json(video));
+    insert.bind(3, json_array(job.audio_tracks));
+    insert.bind(4, json_array(job.subtitle_tracks));
+    insert.bind(5, optional_json(chapters));
+    insert.bind(6, job.output_file);
+    insert.bind(7, job_status_name(job.status));
+    insert.bind(8, job.error_message);
+    insert.bind(9, job.created_at.to_text());
+    insert.bind(10, optional_text(job.started_at));
+    insert.bind(11, optional_text(job.completed_at));
+    insert.bind(12, position);
+    insert.run();
+    transaction.commit();
+}
+
+std::vector<StoredJob> QueueStorage::load_all_jobs() {
+    SqliteConnection db(_db_path);
+    SqliteStatement select = db.prepare("SELECT * FROM jobs ORDER BY queue_position");
+    int columns[COLUMN_COUNT];
+    std::fill(std::begin(columns), std::end(columns), -1);
+    for (int i = 0; i < select.column_count(); ++i) {
+        const QByteArray name = select.column_name(i).toUtf8();
+        for (int c = 0; c < COLUMN_COUNT; ++c) {
+            if (name == kColumnNames[c])
+                columns[c] = i;
+        }
+    }
+    const RowReader reader(select, columns);
+    std::vector<StoredJob> jobs;
+    while (select.step())
+        jobs.push_back(read_row(reader));
+    return jobs;
+}
+
+void QueueStorage::delete_job(const QUuid& job_id) {
+    SqliteConnection db(_db_path);
+    SqliteTransaction transaction(db);
+    SqliteStatement del = db.prepare("DELETE FROM jobs WHERE job_id = ?");
+    del.bind(1, job_id.toString(QUuid::WithoutBraces));
+    del.run();
+    transaction.commit();
+}
+
+void QueueStorage::delete_completed_jobs() {
+    SqliteConnection db(_db_path);
+    SqliteTransaction transaction(db);
+    db.exec("DELETE FROM jobs WHERE status IN ('COMPLETED', 'FAILED', 'CANCELLED')");
+    transaction.commit();
+}
+
+std::optional<QString> QueueStorage::set_aside_rows(const QStringList& stored_ids) {
+    const QString backup_path = unreadable_backup_path();
+    copy_file_with_times(_db_path, backup_path);
+    SqliteConnection db(_db_path);
+    SqliteTransaction transaction(db);
+    for (const QString& id : stored_ids) {
+        SqliteStatement del = db.prepare("DELETE FROM jobs WHERE job_id = ?");
+        del.bind(1, id);
+        del.run();
+    }
+    transaction.commit();
+    return backup_path;
 }
 
 } // namespace quillane

@@ -3,6 +3,7 @@
 #include "core/payloads/mux_job.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,10 @@ struct StoredJob {
     QUuid job_id;
     StoredJobData data;
     int position = 0;
+    // Set when the row could not be decoded (malformed JSON, id or column); data is then
+    // incomplete and stored_id holds the id column's text as stored.
+    std::optional<QString> load_error;
+    QString stored_id;
 };
 
 // What the queue needs from a persistent store. Errors are thrown to the queue's caller.
@@ -40,6 +45,15 @@ public:
     virtual std::vector<StoredJob> load_all_jobs() = 0;
     virtual void delete_job(const QUuid& job_id) = 0;
     virtual void delete_completed_jobs() = 0;
+
+    // Copies the whole store aside, then deletes the rows with these stored ids (rows that
+    // could not be read back). Returns where the copy went; a store that keeps no copies
+    // returns absent and deletes nothing, so nothing is ever lost.
+    virtual std::optional<QString> set_aside_rows(const QStringList& /*stored_ids*/) {
+        return std::nullopt;
+    }
+    // What the store had to mend while opening (a file that was no database), for the user.
+    virtual std::optional<QString> opening_notice() const { return std::nullopt; }
 };
 
 // Rebuilds a job from one stored row; throws QuillaneError (or LanguageNotFoundError) when the

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/queue_store.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quillane {
+
+// The queue database: an SQLite 3 file, by default "queue.db" in CONFIG_DIR. Every operation
+// opens its own connection (waiting up to 5 s for another connection's lock), commits and
+// closes it, so the store may be called from any thread. A failed operation rolls back and
+// throws (SqliteError or QuillaneError).
+class QueueStorage : public QueueStore {
+public:
+    static constexpr int DB_VERSION = 1;
+
+    // Creates the file's folder and brings the schema to DB_VERSION. A database of another
+    // version is copied to "<name>.v<N>.bak" and emptied. A file that is no SQLite database is
+    // moved aside to "<file>.unreadable.bak" (or .bak.1, ...) and replaced by a fresh one;
+    // opening_notice() then says so.
+    explicit QueueStorage(const std::optional<QString>& db_path = std::nullopt);
+
+    const QString& db_path() const { return _db_path; }
+
+    void save_job(const MuxJob& job, int position) override;
+    // In queue order. A row that cannot be decoded comes back with load_error set.
+    std::vector<StoredJob> load_all_jobs() override;
+    void delete_job(const QUuid& job_id) override;
+    void delete_completed_jobs() override;
+
+    // Copies the file to "<file>.unreadable.bak" (or .bak.1, ...), then deletes the rows.
+    std::optional<QString> set_aside_rows(const QStringList& stored_ids) override;
+    std::optional<QString> opening_notice() const override { return _opening_notice; }
+
+private:
+    void initialise_schema();
+    void back_up_old_version(qint64 current_version);
+    void replace_unreadable_file(const QString& reason);
+    QString unreadable_backup_path() const;
+
+    QString _db_path;
+    std::optional<QString> _opening_notice;
+};
+
+} // namespace quillane

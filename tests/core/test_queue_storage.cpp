@@ -1,0 +1,321 @@
+#include "core/logger.h"
+#include "core/queue_manager.h"
+#include "core/queue_storage.h"
+#include "core/utils/sqlite_connection.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+using namespace quillane;
+
+namespace {
+
+// Runs a query on its own connection and returns the first column of every row (NULL as "NULL").
+QStringList column(const QString& db_path, const char* sql) {
+    SqliteConnection db(db_path);
+    SqliteStatement select = db.prepare(sql);
+    QStringList values;
+    while (select.step()) {
+        const auto text = select.text(0);
+        values << (text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : "NULL");
+    }
+    return values;
+}
+
+void exec(const QString& db_path, const char* sql) {
+    SqliteConnection db(db_path);
+    db.exec(sql);
+}
+
+LocalDateTime at(int second, int microseconds = 0) {
+    return LocalDateTime{QDate(2025, 3, 4), QTime(15, 6, second), microseconds};
+}
+
+MuxJob bare_job(const QString& output) {
+    MuxJob job;
+    job.output_file = output;
+    job.created_at = at(7);
+    return job;
+}
+
+MuxJob full_job() {
+    MuxJob job = bare_job(QStringLiteral("/out/full.mp4"));
+    const Language* eng = &Language::from_part3(QStringLiteral("eng"));
+    const Language* jpn = &Language::from_part3(QStringLiteral("jpn"));
+    job.video = VideoState{QStringLiteral("/in/v.mp4"), eng, QStringLiteral("Main"), -40};
+    job.audio_tracks = {
+        AudioState{QStringLiteral("/in/v.mp4"), eng, QStringLiteral("Stereo"), 0, true, 2},
+        AudioState{QStringLiteral("/in/c.aac"), nullptr, QString(), 120, false, {}}};
+    job.subtitle_tracks = {
+        SubtitleState{QStringLiteral("/in/s.srt"), jpn, QStringLiteral("Signs"), false, true, {}}};
+    job.chapters = ChapterState{std::nullopt};
+    job.status = JobStatus::FAILED;
+    job.error_message = QStringLiteral("MP4Box exited with code 1");
+    job.started_at = at(8, 42);
+    job.completed_at = at(9);
+    return job;
+}
+
+QString log_text() {
+    QFile file(LOG().log_file());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestQueueStorage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> _temp; // a fresh folder for every test
+    QString path_in_dir(const QString& name) const { return _temp->filePath(name); }
+    QString db_path() const { return path_in_dir(QStringLiteral("queue.db")); }
+
+private slots:
+    void init() {
+        _temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(_temp->isValid());
+    }
+
+    void fresh_file_in_missing_folder() {
+        const QString path = path_in_dir(QStringLiteral("a/b/queue.db"));
+        QueueStorage storage(path);
+        QCOMPARE(storage.db_path(), path);
+        QCOMPARE(column(path, "SELECT version FROM db_version"), QStringList{"1"});
+        QCOMPARE(column(path, "SELECT COUNT(*) FROM jobs"), QStringList{"0"});
+        QCOMPARE(column(path,
+                        "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' "
+                        "ORDER BY name"),
+                 QStringList({"idx_queue_position", "idx_status"}));
+        QVERIFY(storage.load_all_jobs().empty());
+        QCOMPARE(storage.opening_notice(), std::nullopt);
+    }
+
+    void reopening_current_version_keeps_rows() {
+        QueueStorage(db_path()).save_job(bare_job("a.mp4"), 0);
+        QueueStorage again(db_path());
+        QCOMPARE(again.load_all_jobs().size(), 1u);
+        QCOMPARE(column(db_path(), "SELECT version FROM db_version"), QStringList{"1"});
+    }
+
+    void other_version_is_backed_up_and_cleared() {
+        QueueStorage(db_path()).save_job(bare_job("a.mp4"), 0);
+        exec(db_path(), "UPDATE db_version SET version = 2");
+        QueueStorage storage(db_path());
+        const QString backup = path_in_dir(QStringLiteral("queue.v2.bak"));
+        QVERIFY(QFile::exists(backup));
+        QCOMPARE(column(backup, "SELECT output_file FROM jobs"), QStringList{"a.mp4"});
+        QCOMPARE(column(db_path(), "SELECT COUNT(*) FROM jobs"), QStringList{"0"});
+        QCOMPARE(column(db_path(), "SELECT version FROM db_version"), QStringList{"1"});
+        const QString log = log_text();
+        QVERIFY(log.contains("Queue database version mismatch (current: 2, expected: 1). Clearing "
+                             "incompatible jobs."));
+        QVERIFY(log.contains("Backed up old queue to " + backup));
+    }
+
+    void job_without_video_or_chapters() {
+        QueueStorage storage(db_path());
+        const MuxJob job = bare_job("bare.mp4");
+        storage.save_job(job, 3);
+        QCOMPARE(column(db_path(), "SELECT video_state FROM jobs"), QStringList{"NULL"});
+        QCOMPARE(column(db_path(), "SELECT chapters FROM jobs"), QStringList{"NULL"});
+        QCOMPARE(column(db_path(), "SELECT audio_tracks || subtitle_tracks FROM jobs"),
+                 QStringList{"[][]"});
+        QCOMPARE(column(db_path(), "SELECT error_message IS NULL AND started_at IS NULL FROM jobs"),
+                 QStringList{"1"});
+        const auto rows = storage.load_all_jobs();
+        QCOMPARE(rows.size(), 1u);
+        QCOMPARE(rows[0].position, 3);
+        const MuxJob back = deserialize_job_data(rows[0].job_id, rows[0].data);
+        QCOMPARE(back.job_id, job.job_id);
+        QVERIFY(!back.video && !back.chapters);
+        QVERIFY(back.audio_tracks.empty() && back.subtitle_tracks.empty());
+        QCOMPARE(back.output_file, QStringLiteral("bare.mp4"));
+    }
+
+    void full_job_round_trip_and_stored_form() {
+        QueueStorage storage(db_path());
+        const MuxJob job = full_job();
+        storage.save_job(job, 0);
+        QCOMPARE(column(db_path(), "SELECT job_id FROM jobs"), QStringList{job.id_text()});
+        QCOMPARE(
+            column(db_path(), "SELECT video_state FROM jobs"),
+            QStringList{
+                R"({"input_file": "/in/v.mp4", "language": "eng", "title": "Main", "delay_ms": -40})"});
+        QCOMPARE(column(db_path(), "SELECT chapters FROM jobs"),
+                 QStringList{R"({"chapters": null})"});
+        QCOMPARE(column(db_path(), "SELECT started_at FROM jobs"),
+                 QStringList{"2025-03-04T15:06:08.000042"});
+        // Whole seconds are stored without a fraction.
+        QCOMPARE(column(db_path(), "SELECT created_at || ' ' || completed_at FROM jobs"),
+                 QStringList{"2025-03-04T15:06:07 2025-03-04T15:06:09"});
+
+        const auto rows = storage.load_all_jobs();
+        const MuxJob back = deserialize_job_data(rows[0].job_id, rows[0].data);
+        QCOMPARE(back.video->to_dict().dump(), job.video->to_dict().dump());
+        QCOMPARE(back.audio_tracks.size(), 2u);
+        QCOMPARE(back.audio_tracks[1].to_dict().dump(), job.audio_tracks[1].to_dict().dump());
+        QCOMPARE(back.subtitle_tracks[0].to_dict().dump(), job.subtitle_tracks[0].to_dict().dump());
+        QVERIFY(back.chapters && !back.chapters->chapters);
+        QCOMPARE(back.status, JobStatus::FAILED);
+        QCOMPARE(back.error_message, job.error_message);
+        QCOMPARE(back.created_at, job.created_at);
+        QCOMPARE(back.started_at, job.started_at);
+        QCOMPARE(back.completed_at, job.completed_at);
+    }
+
+    void non_ascii_text_is_escaped_and_read_back() {
+        QueueStorage storage(db_path());
+        MuxJob job = bare_job(QString::fromUtf8("/out/Café.mp4"));
+        const QString title = QString::fromUtf8("Café 日本 😀 \"q\"");
+        job.audio_tracks = {AudioState{QStringLiteral("a.aac"), nullptr, title}};
+        storage.save_job(job, 0);
+        QCOMPARE(column(db_path(), "SELECT audio_tracks FROM jobs"),
+                 QStringList{"[{\"input_file\": \"a.aac\", \"language\": null, \"title\": "
+                             "\"Caf\\u00e9 \\u65e5\\u672c \\ud83d\\ude00 \\\"q\\\"\", "
+                             "\"delay_ms\": 0, \"default\": false, \"track_id\": null}]"});
+        const auto rows = storage.load_all_jobs();
+        const MuxJob back = deserialize_job_data(rows[0].job_id, rows[0].data);
+        QCOMPARE(back.audio_tracks[0].title, title);
+        QCOMPARE(back.output_file, job.output_file);
+    }
+
+    void processing_job_reloads_processing_at_zero() {
+        QueueStorage storage(db_path());
+        MuxJob job = bare_job("p.mp4");
+        job.status = JobStatus::PROCESSING;
+        job.progress = 42.0;
+        storage.save_job(job, 0);
+        QueueManager queue;
+        QCOMPARE(queue.enable_persistence(std::make_unique<QueueStorage>(db_path())), std::nullopt);
+        const auto loaded = queue.get_job(job.job_id);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->status, JobStatus::PROCESSING);
+        QCOMPARE(loaded->progress, 0.0);
+    }
+
+    void saving_twice_keeps_one_row_and_deletes_work() {
+        QueueStorage storage(db_path());
+        MuxJob job = bare_job("one.mp4");
+        storage.save_job(job, 0);
+        job.status = JobStatus::COMPLETED;
+        storage.save_job(job, 4);
+        QCOMPARE(column(db_path(), "SELECT status || ' ' || queue_position FROM jobs"),
+                 QStringList{"COMPLETED 4"});
+
+        const MuxJob queued = bare_job("queued.mp4");
+        storage.save_job(queued, 1);
+        MuxJob cancelled = bare_job("cancelled.mp4");
+        cancelled.status = JobStatus::CANCELLED;
+        storage.save_job(cancelled, 2);
+        storage.delete_completed_jobs();
+        QCOMPARE(column(db_path(), "SELECT output_file FROM jobs"), QStringList{"queued.mp4"});
+        storage.delete_job(queued.job_id);
+        storage.delete_job(queued.job_id); // no row: no error
+        QCOMPARE(column(db_path(), "SELECT COUNT(*) FROM jobs"), QStringList{"0"});
+    }
+
+    void rows_load_in_position_order() {
+        QueueStorage storage(db_path());
+        storage.save_job(bare_job("c.mp4"), 2);
+        storage.save_job(bare_job("a.mp4"), 0);
+        storage.save_job(bare_job("b.mp4"), 1);
+        QueueManager queue;
+        queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        QStringList outputs;
+        for (const MuxJob& j : queue.get_all_jobs())
+            outputs << j.output_file;
+        QCOMPARE(outputs, QStringList({"a.mp4", "b.mp4", "c.mp4"}));
+    }
+
+    void unreadable_rows_are_set_aside() {
+        QueueStorage storage(db_path());
+        storage.save_job(bare_job("good.mp4"), 0);
+        storage.save_job(bare_job("bad-json.mp4"), 1);
+        storage.save_job(bare_job("bad-language.mp4"), 2);
+        storage.save_job(bare_job("bad-status.mp4"), 3);
+        exec(db_path(), "UPDATE jobs SET audio_tracks = '[{' WHERE output_file = 'bad-json.mp4'");
+        exec(db_path(),
+             "UPDATE jobs SET video_state = '{\"input_file\": \"v\", \"language\": \"zzz\", "
+             "\"title\": \"\", \"delay_ms\": 0}' WHERE output_file = 'bad-language.mp4'");
+        exec(db_path(), "UPDATE jobs SET status = 'PAUSED' WHERE output_file = 'bad-status.mp4'");
+
+        QueueManager queue;
+        const auto notice = queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        QCOMPARE(queue.get_all_jobs().size(), 1u);
+        QCOMPARE(queue.get_all_jobs()[0].output_file, QStringLiteral("good.mp4"));
+        const QString backup = db_path() + ".unreadable.bak";
+        QVERIFY(notice);
+        QVERIFY2(notice->startsWith("3 saved jobs could not be read") && notice->contains(backup),
+                 qPrintable(*notice));
+        QCOMPARE(queue.persistence_notice(), notice);
+        // The live file keeps the good row; the copy keeps them all.
+        QCOMPARE(column(db_path(), "SELECT output_file FROM jobs"), QStringList{"good.mp4"});
+        QCOMPARE(column(backup, "SELECT COUNT(*) FROM jobs"), QStringList{"4"});
+        QVERIFY(log_text().contains("Unknown stored job status 'PAUSED'"));
+
+        // A second time the next free name is taken.
+        storage.save_job(bare_job("bad-again.mp4"), 1);
+        exec(db_path(),
+             "UPDATE jobs SET created_at = 'yesterday' WHERE output_file = 'bad-again.mp4'");
+        QueueManager second;
+        const auto again = second.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        QVERIFY(again && again->startsWith("1 saved job could not be read"));
+        QVERIFY(QFile::exists(backup + ".1"));
+        QCOMPARE(second.get_all_jobs().size(), 1u);
+    }
+
+    void file_that_is_no_database_is_replaced() {
+        QFile junk(db_path());
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QueueManager queue;
+        const auto notice = queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        QVERIFY(notice && notice->contains(db_path() + ".unreadable.bak"));
+        QFile kept(db_path() + ".unreadable.bak");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray(4096, 'x'));
+        QVERIFY(queue.get_all_jobs().empty());
+        queue.add_job(bare_job("new.mp4"));
+        QCOMPARE(column(db_path(), "SELECT output_file FROM jobs"), QStringList{"new.mp4"});
+    }
+
+    void two_threads_save_at_once() {
+        QueueStorage storage(db_path());
+        std::atomic<int> failures = 0;
+        auto save_many = [&](const QString& prefix) {
+            for (int i = 0; i < 40; ++i) {
+                try {
+                    storage.save_job(bare_job(prefix + QString::number(i)), i);
+                } catch (...) {
+                    ++failures;
+                }
+            }
+        };
+        std::thread a(save_many, QStringLiteral("a"));
+        std::thread b(save_many, QStringLiteral("b"));
+        a.join();
+        b.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(column(db_path(), "SELECT COUNT(*) FROM jobs"), QStringList{"80"});
+    }
+
+    void failed_operation_rolls_back() {
+        QueueStorage storage(db_path());
+        SqliteConnection db(db_path());
+        try {
+            SqliteTransaction transaction(db);
+            db.exec("DELETE FROM db_version");
+            db.exec("INSERT INTO no_such_table VALUES (1)");
+            transaction.commit();
+            QFAIL("no error");
+        } catch (const SqliteError&) {
+        }
+        QCOMPARE(column(db_path(), "SELECT version FROM db_version"), QStringList{"1"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueueStorage)
+#include "test_queue_storage.moc"
