@@ -243,4 +243,28 @@ void QueueManager::cancel_job(const QUuid& job_id) {
         cb->on_job_status_changed(copy);
 }
 
+std::optional<JobStatus> QueueManager::get_job_status(const QUuid& job_id) const {
+    std::lock_guard lock(_mutex);
+    const auto it = _jobs.constFind(job_id);
+    if (it == _jobs.constEnd())
+        return std::nullopt;
+    return it->status;
+}
+
+bool QueueManager::begin_processing(const QUuid& job_id) {
+    MuxJob copy;
+    std::vector<QueueCallback*> listeners;
+    {
+        std::lock_guard lock(_mutex);
+        const auto it = _jobs.constFind(job_id);
+        if (it == _jobs.constEnd() || it->status == JobStatus::CANCELLED)
+            return false;
+        apply_status_locked(job_id, JobStatus::PROCESSING, std::nullopt, copy);
+        listeners = _callbacks;
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_job_status_changed(copy);
+    return true;
+}
+
 } // namespace quillane

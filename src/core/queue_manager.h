@@ -51,6 +51,8 @@ public:
 
     QUuid add_job(MuxJob job);
     std::optional<MuxJob> get_job(const QUuid& job_id) const;
+    // The status alone, without copying the job (the engine asks before every output line).
+    std::optional<JobStatus> get_job_status(const QUuid& job_id) const;
     std::vector<MuxJob> get_all_jobs() const;
     std::vector<MuxJob> get_queued_jobs() const;
     void update_job_status(const QUuid& job_id, JobStatus status,
@@ -60,6 +62,10 @@ public:
     void remove_job(const QUuid& job_id);
     void clear_completed();
     void cancel_job(const QUuid& job_id);
+    // Marks the job PROCESSING unless it is CANCELLED (or unknown), checked and changed under
+    // one lock so that a cancel landing just before is never overwritten. Returns whether the
+    // job is now PROCESSING.
+    bool begin_processing(const QUuid& job_id);
 
 private:
     bool apply_status_locked(const QUuid& job_id, JobStatus status,

@@ -1,0 +1,84 @@
+#include "core/mp4box_arguments.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quillane {
+
+namespace {
+QString language_option(const Language* language) {
+    return QStringLiteral(":lang=") + (language ? language->part3_text() : QString());
+}
+
+QString name_option(const QString& title, const NameFileWriter& write_name_file) {
+    if (!title.contains(QLatin1Char(':')))
+        return QStringLiteral(":name=") + title;
+    return QStringLiteral(":name=file://") + QDir::fromNativeSeparators(write_name_file(title));
+}
+
+QString delay_option(int delay_ms) {
+    return delay_ms == 0 ? QString() : QStringLiteral(":delay=%1").arg(delay_ms);
+}
+
+// Marks the default track of a group as the enabled one and the others as disabled; a group
+// without a default track keeps MP4Box's own choice.
+QString group_option(bool is_default, bool group_has_default, int group) {
+    if (is_default)
+        return QStringLiteral(":tkhd=3:group=%1").arg(group);
+    if (group_has_default)
+        return QStringLiteral(":tkhd=0:group=%1").arg(group);
+    return QString();
+}
+
+QString subtitle_selector(const SubtitleState& subtitle) {
+    const QString suffix = QFileInfo(subtitle.input_file).suffix().toLower();
+    if (suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v"))
+        return subtitle.track_id ? QStringLiteral("#%1").arg(*subtitle.track_id)
+                                 : QStringLiteral("#text");
+    if (suffix == QLatin1String("srt") || suffix == QLatin1String("ttxt"))
+        return QStringLiteral(":fmt=") + suffix;
+    return QString();
+}
+
+template <typename State> bool any_default(const std::vector<State>& tracks) {
+    return std::any_of(tracks.begin(), tracks.end(), [](const State& t) { return t.default_; });
+}
+} // namespace
+
+QStringList build_mp4box_arguments(const MuxJob& job, const QString& chapter_file,
+                                   const NameFileWriter& write_name_file) {
+    QStringList args;
+    if (job.video) {
+        const VideoState& video = *job.video;
+        args << QStringLiteral("-add")
+             << video.input_file + QStringLiteral("#video") + language_option(video.language) +
+                    name_option(video.title, write_name_file) + delay_option(video.delay_ms);
+    }
+    const bool audio_default = any_default(job.audio_tracks);
+    for (const AudioState& audio : job.audio_tracks) {
+        const QString selector =
+            audio.track_id ? QStringLiteral("#%1").arg(*audio.track_id) : QStringLiteral("#audio");
+        args << QStringLiteral("-add")
+             << audio.input_file + selector + language_option(audio.language) +
+                    name_option(audio.title, write_name_file) + delay_option(audio.delay_ms) +
+                    group_option(audio.default_, audio_default, 1);
+    }
+    const bool subtitle_default = any_default(job.subtitle_tracks);
+    for (const SubtitleState& subtitle : job.subtitle_tracks) {
+        args << QStringLiteral("-add")
+             << subtitle.input_file + subtitle_selector(subtitle) +
+                    language_option(subtitle.language) +
+                    name_option(subtitle.title, write_name_file) +
+                    group_option(subtitle.default_, subtitle_default, 2) +
+                    (subtitle.forced ? QStringLiteral(":txtflags=0xC0000000") : QString());
+    }
+    if (!chapter_file.isEmpty())
+        args << QStringLiteral("-chap") << chapter_file;
+    args << QStringLiteral("-hdr") << QStringLiteral("none") << QStringLiteral("-proglf")
+         << QStringLiteral("-new") << job.output_file;
+    return args;
+}
+
+} // namespace quillane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QtGlobal>
+
+#include <vector>
+
+namespace quillane {
+
+class ProcessError : public QuillaneError {
+public:
+    using QuillaneError::QuillaneError;
+};
+
+// Every descendant of `pid` at any depth, children before their own children. A process that
+// ends while the tree is read may or may not be listed.
+std::vector<qint64> descendant_pids(qint64 pid);
+
+// Forced kill. False when there is no such process; ProcessError on any other failure (for
+// example no permission).
+bool kill_pid(qint64 pid);
+
+// Asks the process to end (SIGTERM; on Windows the same as kill_pid). Results as kill_pid.
+bool terminate_pid(qint64 pid);
+
+// POSIX: kills whatever is left of the process group that `leader_pid` leads (children start
+// MP4Box in a group of its own), which catches descendants that were handed to init. Failures
+// are ignored. Nothing on Windows.
+void kill_process_group(qint64 leader_pid);
+
+// Whether `pid` names a process that still runs; a zombie waiting to be reaped does not.
+bool process_is_running(qint64 pid);
+
+} // namespace quillane

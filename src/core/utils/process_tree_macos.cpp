@@ -1,0 +1,51 @@
+#include "core/utils/process_tree.h"
+
+#include <libproc.h>
+#include <signal.h>
+#include <sys/proc_info.h>
+
+#include <cerrno>
+
+namespace quillane {
+
+namespace {
+std::vector<qint64> child_pids(qint64 pid) {
+    std::vector<pid_t> buffer(256);
+    while (true) {
+        const int bytes = proc_listchildpids(static_cast<pid_t>(pid), buffer.data(),
+                                             static_cast<int>(buffer.size() * sizeof(pid_t)));
+        if (bytes <= 0)
+            return {};
+        const size_t count = static_cast<size_t>(bytes) / sizeof(pid_t);
+        if (count < buffer.size())
+            return std::vector<qint64>(buffer.begin(), buffer.begin() + count);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+} // namespace
+
+std::vector<qint64> descendant_pids(qint64 pid) {
+    std::vector<qint64> found;
+    std::vector<qint64> parents{pid};
+    while (!parents.empty()) {
+        std::vector<qint64> next;
+        for (qint64 parent : parents) {
+            for (qint64 child : child_pids(parent)) {
+                found.push_back(child);
+                next.push_back(child);
+            }
+        }
+        parents = std::move(next);
+    }
+    return found;
+}
+
+bool process_is_running(qint64 pid) {
+    proc_bsdinfo info{};
+    const int size = proc_pidinfo(static_cast<pid_t>(pid), PROC_PIDTBSDINFO, 0, &info, sizeof info);
+    if (size != static_cast<int>(sizeof info))
+        return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    return info.pbi_status != SZOMB;
+}
+
+} // namespace quillane

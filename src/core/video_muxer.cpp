@@ -1,0 +1,274 @@
+#include "core/video_muxer.h"
+
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/mp4box_arguments.h"
+#include "core/mp4box_progress.h"
+#include "core/utils/ansi_escapes.h"
+#include "core/utils/line_splitter.h"
+#include "core/utils/process_tree.h"
+#include "core/utils/temp_text_file.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace quillane {
+
+namespace {
+class Mp4boxNotFound : public QuillaneError {
+public:
+    Mp4boxNotFound() : QuillaneError(std::string("MP4Box not found")) {}
+};
+
+bool debug_enabled() {
+    return LOG().log_level() <= LogLevel::DEBUG;
+}
+
+bool executable_exists(const QString& program) {
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
+        return QFileInfo::exists(program);
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+void configure_child(QProcess& process) {
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+#if defined(Q_OS_WIN)
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
+        args->flags |= CREATE_NO_WINDOW;
+        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        args->startupInfo->wShowWindow = SW_HIDE;
+    });
+#else
+    // A group of its own: a cancel can then also reach descendants that were handed to init.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+}
+
+int exit_code_of(const QProcess& process) {
+#if defined(Q_OS_WIN)
+    return process.exitCode();
+#else
+    // Killed by a signal: the negated signal number.
+    return process.exitStatus() == QProcess::CrashExit ? -process.exitCode() : process.exitCode();
+#endif
+}
+
+// Runs `action` when the scope ends, also during unwinding.
+template <typename F> class AtScopeEnd {
+public:
+    explicit AtScopeEnd(F action) : _action(std::move(action)) {}
+    ~AtScopeEnd() { _action(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    F _action;
+};
+} // namespace
+
+struct VideoMuxer::Run {
+    QUuid job_id;
+    ProcessHandle& process;
+    Mp4boxProgress progress;
+    QStringList lines;
+    bool log_debug;
+};
+
+VideoMuxer::VideoMuxer(ProgressCallback* progress_callback, QueueManager& queue_manager,
+                       PathSource mp4box_path)
+    : _progress_callback(progress_callback), _queue_manager(queue_manager),
+      _mp4box_path(mp4box_path ? std::move(mp4box_path)
+                               : PathSource([] { return Conf().mp4box_path(); })) {}
+
+void VideoMuxer::mux_from_job(const MuxJob& job) {
+    if (debug_enabled())
+        LOG().debug(QStringLiteral("Mux job: ") + job.to_text());
+    _mux_with_mp4box(job);
+}
+
+std::shared_ptr<ProcessHandle> VideoMuxer::active_process(const QUuid& job_id) const {
+    std::lock_guard lock(_processes_mutex);
+    return _active_processes.value(job_id);
+}
+
+bool VideoMuxer::is_cancelled(const QUuid& job_id) const {
+    return _queue_manager.get_job_status(job_id) == JobStatus::CANCELLED;
+}
+
+void VideoMuxer::record_failure(const QUuid& job_id, const QString& message) {
+    _queue_manager.update_job_status(job_id, JobStatus::FAILED, message);
+    if (_progress_callback)
+        _progress_callback->on_error(message);
+}
+
+void VideoMuxer::_mux_with_mp4box(const MuxJob& job) {
+    const QString mp4box_path = _mp4box_path();
+    if (mp4box_path.isEmpty()) {
+        record_failure(job.job_id, QStringLiteral("MP4Box not found at '%1'. Please install MP4Box "
+                                                  "or update the path in settings.")
+                                       .arg(mp4box_path));
+        return;
+    }
+    if (!_queue_manager.begin_processing(job.job_id))
+        return; // cancelled before it started: never run
+    // Declared first so that they are deleted last, on every path.
+    std::vector<std::unique_ptr<TempTextFile>> temp_files;
+    try {
+        run_mp4box(job, mp4box_path, temp_files);
+    } catch (const Mp4boxNotFound&) {
+        record_failure(job.job_id,
+                       QStringLiteral("MP4Box not found - please install MP4Box and add to PATH"));
+    } catch (const std::exception& e) {
+        record_failure(job.job_id, QStringLiteral("Muxing failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void VideoMuxer::run_mp4box(const MuxJob& job, const QString& mp4box_path,
+                            std::vector<std::unique_ptr<TempTextFile>>& temp_files) {
+    QString chapter_file;
+    if (job.chapters && job.chapters->has_chapters()) {
+        temp_files.push_back(
+            std::make_unique<TempTextFile>(QStringLiteral("mp4bc_"), *job.chapters->chapters));
+        chapter_file = temp_files.back()->path();
+    }
+    const NameFileWriter write_name_file = [&temp_files](const QString& title) {
+        temp_files.push_back(std::make_unique<TempTextFile>(QStringLiteral("mp4bn_"), title));
+        return temp_files.back()->path();
+    };
+    const QStringList arguments = build_mp4box_arguments(job, chapter_file, write_name_file);
+    LOG().debug(QStringLiteral("MP4Box command: %1 %2").arg(mp4box_path, arguments.join(' ')));
+
+    QProcess process;
+    configure_child(process);
+    process.start(mp4box_path, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) {
+        if (process.error() == QProcess::FailedToStart && !executable_exists(mp4box_path))
+            throw Mp4boxNotFound();
+        throw QuillaneError(process.errorString());
+    }
+
+    const auto handle = std::make_shared<ProcessHandle>(process.processId(), [&process](int ms) {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
+    });
+    {
+        std::lock_guard lock(_processes_mutex);
+        _active_processes.insert(job.job_id, handle);
+    }
+    const AtScopeEnd clean_up([&] {
+        if (process.state() != QProcess::NotRunning) {
+            try {
+                _kill_process(*handle);
+            } catch (const std::exception& e) {
+                LOG().error(QStringLiteral("Cannot stop MP4Box: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        handle->mark_exited();
+        std::lock_guard lock(_processes_mutex);
+        _active_processes.remove(job.job_id);
+    });
+
+    Run run{job.job_id,
+            *handle,
+            Mp4boxProgress(static_cast<int>(job.audio_tracks.size()),
+                           static_cast<int>(job.subtitle_tracks.size())),
+            {},
+            debug_enabled()};
+    LineSplitter splitter;
+    const auto handle_lines = [&](const QList<QByteArray>& lines) {
+        for (const QByteArray& line : lines)
+            if (!handle_line(run, line))
+                return false;
+        return true;
+    };
+    bool more = true;
+    while (more) {
+        more = process.waitForReadyRead(-1);
+        // QProcess reaps the child inside its waits; from then on its pid may be reused.
+        if (process.state() == QProcess::NotRunning)
+            handle->mark_exited();
+        if (!handle_lines(splitter.feed(process.readAll())))
+            return;
+    }
+    if (!handle_lines(splitter.finish()))
+        return;
+
+    handle->wait_for_exit(-1);
+    const int exit_code = exit_code_of(process);
+    {
+        std::lock_guard lock(_processes_mutex);
+        _active_processes.remove(job.job_id);
+    }
+    if (is_cancelled(job.job_id))
+        return;
+    finish(job, exit_code, run.lines);
+}
+
+bool VideoMuxer::handle_line(Run& run, const QByteArray& raw_line) {
+    if (is_cancelled(run.job_id)) {
+        _kill_process(run.process);
+        return false;
+    }
+    const QString line = strip_ansi_escapes(QString::fromLocal8Bit(raw_line)).trimmed();
+    if (run.log_debug && !line.isEmpty())
+        LOG().debug(QStringLiteral("MP4Box output: ") + line);
+    run.lines.append(line);
+    const std::optional<int> percent = parse_mp4box_progress(line);
+    if (!percent)
+        return true;
+    const Mp4boxProgress::Update update = run.progress.feed(*percent);
+    if (run.log_debug)
+        LOG().debug(update.message);
+    if (_progress_callback)
+        _progress_callback->on_progress(update.overall, update.message);
+    _queue_manager.update_job_progress(run.job_id, update.overall, update.message);
+    return true;
+}
+
+void VideoMuxer::finish(const MuxJob& job, int exit_code, const QStringList& lines) {
+    if (exit_code == 0) {
+        _queue_manager.update_job_status(job.job_id, JobStatus::COMPLETED);
+        _queue_manager.update_job_progress(job.job_id, 100.0, QStringLiteral("Completed"));
+        LOG().debug(QStringLiteral("Mux completed successfully: ") + job.output_file);
+        LOG().debug(QStringLiteral("Output file exists: ") + (QFileInfo::exists(job.output_file)
+                                                                  ? QStringLiteral("True")
+                                                                  : QStringLiteral("False")));
+        if (_progress_callback)
+            _progress_callback->on_complete(job.output_file);
+        return;
+    }
+    const QString details =
+        lines.isEmpty() ? QStringLiteral("Unknown error") : lines.join(QLatin1Char('\n'));
+    const QString message =
+        QStringLiteral("MP4Box exited with code %1\n%2").arg(exit_code).arg(details);
+    LOG().error(QStringLiteral("MP4Box failed: ") + message);
+    record_failure(job.job_id, message);
+}
+
+void VideoMuxer::_kill_process(ProcessHandle& process) {
+    // Once reaped, the pid may already name an unrelated process: leave it alone.
+    if (process.has_exited())
+        return;
+    for (qint64 pid : descendant_pids(process.pid()))
+        kill_pid(pid);
+    const bool found = kill_pid(process.pid());
+    kill_process_group(process.pid());
+    if (found && process.wait_for_exit(2000))
+        return;
+    try {
+        if (!process.has_exited())
+            terminate_pid(process.pid());
+        process.wait_for_exit(1000);
+    } catch (...) {
+        // The last resort: whatever fails here changes nothing for the caller.
+    }
+}
+
+} // namespace quillane

@@ -1,0 +1,151 @@
+#include "core/mp4box_arguments.h"
+
+#include <QTest>
+
+using namespace quillane;
+
+Q_DECLARE_METATYPE(MuxJob)
+
+namespace {
+const Language* eng() {
+    return &Language::from_part3("eng");
+}
+
+AudioState audio(const QString& file, bool is_default, std::optional<int> track_id = {}) {
+    AudioState a;
+    a.input_file = file;
+    a.default_ = is_default;
+    a.track_id = track_id;
+    return a;
+}
+
+SubtitleState subtitle(const QString& file, std::optional<int> track_id = {}) {
+    SubtitleState s;
+    s.input_file = file;
+    s.track_id = track_id;
+    return s;
+}
+
+// Only the values of the "-add" pairs.
+QStringList inputs(const QStringList& args) {
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("-add"))
+            out.append(args[i + 1]);
+    return out;
+}
+} // namespace
+
+class TestMp4boxArguments : public QObject {
+    Q_OBJECT
+private slots:
+    void worked_example() {
+        MuxJob job;
+        job.video = VideoState{"/media/in/film.mp4", eng(), "Main: Cut", 0};
+        AudioState stereo = audio("/media/in/film.mp4", true, 2);
+        stereo.language = eng();
+        stereo.title = "Stereo";
+        AudioState comment = audio("/media/in/comment.aac", false, 1);
+        comment.delay_ms = -120;
+        job.audio_tracks = {stereo, comment};
+        SubtitleState subs = subtitle("/media/in/subs.SRT");
+        subs.language = eng();
+        subs.forced = true;
+        job.subtitle_tracks = {subs};
+        job.output_file = "/media/out/film.mp4";
+
+        QStringList titles_written;
+        const QStringList args =
+            build_mp4box_arguments(job, "/tmp/mp4bc_abc.txt", [&](const QString& title) {
+                titles_written.append(title);
+                return QStringLiteral("/tmp/mp4bn_x1.txt");
+            });
+        QCOMPARE(args, (QStringList{
+                           "-add",
+                           "/media/in/film.mp4#video:lang=eng:name=file:///tmp/mp4bn_x1.txt",
+                           "-add",
+                           "/media/in/film.mp4#2:lang=eng:name=Stereo:tkhd=3:group=1",
+                           "-add",
+                           "/media/in/comment.aac#1:lang=:name=:delay=-120:tkhd=0:group=1",
+                           "-add",
+                           "/media/in/subs.SRT:fmt=srt:lang=eng:name=:txtflags=0xC0000000",
+                           "-chap",
+                           "/tmp/mp4bc_abc.txt",
+                           "-hdr",
+                           "none",
+                           "-proglf",
+                           "-new",
+                           "/media/out/film.mp4",
+                       }));
+        QCOMPARE(titles_written, QStringList{"Main: Cut"});
+    }
+
+    void option_strings_data() {
+        QTest::addColumn<MuxJob>("job");
+        QTest::addColumn<QStringList>("expected");
+        MuxJob job;
+
+        job = {};
+        job.video = VideoState{"/v.h264", nullptr, "", 250};
+        QTest::newRow("video delay, no language, no title")
+            << job << QStringList{"/v.h264#video:lang=:name=:delay=250"};
+
+        job = {};
+        job.audio_tracks = {audio("/a1.aac", false), audio("/a2.aac", true),
+                            audio("/a3.aac", false)};
+        QTest::newRow("second of three audio tracks default")
+            << job
+            << QStringList{"/a1.aac#audio:lang=:name=:tkhd=0:group=1",
+                           "/a2.aac#audio:lang=:name=:tkhd=3:group=1",
+                           "/a3.aac#audio:lang=:name=:tkhd=0:group=1"};
+
+        job = {};
+        job.audio_tracks = {audio("/a1.m4a", false, 1), audio("/a2.m4a", false, 2)};
+        QTest::newRow("no default audio track")
+            << job << QStringList{"/a1.m4a#1:lang=:name=", "/a2.m4a#2:lang=:name="};
+
+        job = {};
+        job.subtitle_tracks = {subtitle("/s.ttxt"),   subtitle("/s.m4v"),    subtitle("/s.M4V", 3),
+                               subtitle("/s.mp4", 4), subtitle("/s.vtt", 5), subtitle("/noext")};
+        QTest::newRow("subtitle selectors and formats")
+            << job << QStringList{"/s.ttxt:fmt=ttxt:lang=:name=", "/s.m4v#text:lang=:name=",
+                                  "/s.M4V#3:lang=:name=",         "/s.mp4#4:lang=:name=",
+                                  "/s.vtt:lang=:name=",           "/noext:lang=:name="};
+
+        job = {};
+        SubtitleState forced_default = subtitle("/a.srt");
+        forced_default.default_ = true;
+        forced_default.forced = true;
+        job.subtitle_tracks = {subtitle("/b.srt"), forced_default};
+        QTest::newRow("subtitle group before the forced flag")
+            << job
+            << QStringList{"/b.srt:fmt=srt:lang=:name=:tkhd=0:group=2",
+                           "/a.srt:fmt=srt:lang=:name=:tkhd=3:group=2:txtflags=0xC0000000"};
+
+        job = {};
+        AudioState injected = audio("/a.aac", false);
+        injected.title = "x:delay=9999";
+        AudioState plain = audio("/b.aac", false);
+        plain.title = QString::fromUtf8("Kommentar \xC3\xBC #1 = ok");
+        job.audio_tracks = {injected, plain};
+        QTest::newRow("a colon never reaches the option string")
+            << job
+            << QStringList{"/a.aac#audio:lang=:name=file:///tmp/mp4bn_1.txt",
+                           QString::fromUtf8("/b.aac#audio:lang=:name=Kommentar \xC3\xBC #1 = ok")};
+    }
+    void option_strings() {
+        QFETCH(MuxJob, job);
+        QFETCH(QStringList, expected);
+        int files = 0;
+        const QStringList args = build_mp4box_arguments(job, QString(), [&](const QString&) {
+            return QStringLiteral("/tmp/mp4bn_%1.txt").arg(++files);
+        });
+        QCOMPARE(inputs(args), expected);
+        QVERIFY(!args.contains("-chap"));
+        QCOMPARE(args.mid(args.size() - 5),
+                 (QStringList{"-hdr", "none", "-proglf", "-new", "output.mp4"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMp4boxArguments)
+#include "test_mp4box_arguments.moc"

@@ -1,0 +1,259 @@
+#include "core/utils/process_tree.h"
+#include "core/video_muxer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+using namespace quillane;
+
+namespace {
+const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
+const QString kChapters = QStringLiteral("CHAPTER01=00:00:00.000\nCHAPTER01NAME=Intro\n");
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The full example's job: video with a title holding ':', two audio tracks, a forced
+// subtitle and chapters.
+MuxJob full_job(const QString& output) {
+    const Language* eng = &Language::from_part3("eng");
+    MuxJob job;
+    job.video = VideoState{kData + "/media/video.mp4", eng, "Main: Cut", 0};
+    AudioState stereo{kData + "/media/video.mp4", eng, "Stereo", 0, true, 2};
+    AudioState extra{kData + "/media/audio.aac", nullptr, "", -120, false, std::nullopt};
+    job.audio_tracks = {stereo, extra};
+    SubtitleState subs{kData + "/media/subs.srt", eng, "", false, true, std::nullopt};
+    job.subtitle_tracks = {subs};
+    job.chapters = ChapterState{kChapters};
+    job.output_file = output;
+    return job;
+}
+
+class Recorder : public QueueCallback, public ProgressCallback {
+public:
+    void on_job_progress(const MuxJob&, double progress, const QString& message) override {
+        queue_progress.append({progress, message});
+    }
+    void on_progress(double percent, const QString&) override { engine_progress.append(percent); }
+    void on_complete(const QString& output) override { completed.append(output); }
+    void on_error(const QString& error) override { errors.append(error); }
+
+    QList<QPair<double, QString>> queue_progress;
+    QList<double> engine_progress;
+    QStringList completed;
+    QStringList errors;
+};
+
+// The temporary files a run passed to the stand-in, read from its record.
+QStringList temp_files_of(const QString& record) {
+    QStringList files;
+    const QStringList lines = QString::fromUtf8(read_file(record)).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "-chap" && i + 1 < lines.size())
+            files.append(lines[i + 1]);
+        const qsizetype at = lines[i].indexOf(":name=file://");
+        if (at >= 0)
+            files.append(lines[i].mid(at + 13).section(':', 0, 0));
+    }
+    return files;
+}
+} // namespace
+
+class TestVideoMuxer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _tmp;
+    QueueManager _queue;
+    Recorder _recorder;
+
+    void use_scenario(const QByteArray& text) {
+        const QString path = _tmp.filePath("scenario.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
+    }
+
+    QByteArray record_path() const { return QFile::encodeName(_tmp.filePath("record.txt")); }
+
+    VideoMuxer muxer(const QString& path = QStringLiteral(FAKE_MP4BOX)) {
+        return VideoMuxer(&_recorder, _queue, [path] { return path; });
+    }
+
+private slots:
+    void init() {
+        QFile::remove(_tmp.filePath("record.txt"));
+        QFile::remove(_tmp.filePath("pids.txt"));
+        _recorder = Recorder();
+        _queue.register_callback(&_recorder);
+    }
+    void cleanup() { _queue.unregister_callback(&_recorder); }
+
+    void transcript_replay_completes_data() {
+        QTest::addColumn<QString>("transcript");
+        QTest::newRow("line feeds") << "full_example";
+        QTest::newRow("carriage returns") << "full_example_cr";
+    }
+    void transcript_replay_completes() {
+        QFETCH(QString, transcript);
+        use_scenario("transcript=" + QFile::encodeName(kData + "/mp4box/" + transcript + ".txt") +
+                     "\nrecord=" + record_path() + "\nwrite_output=1\n");
+        const MuxJob job = full_job(_tmp.filePath("out.mp4"));
+        _queue.add_job(job);
+        VideoMuxer engine = muxer();
+        engine.mux_from_job(job);
+
+        const MuxJob done = *_queue.get_job(job.job_id);
+        QCOMPARE(done.status, JobStatus::COMPLETED);
+        QCOMPARE(done.progress, 100.0);
+        QVERIFY(done.started_at && done.completed_at);
+        QVERIFY(!done.error_message);
+        QCOMPARE(_recorder.queue_progress.last(), (QPair<double, QString>{100.0, "Completed"}));
+        QCOMPARE(_recorder.completed, QStringList{job.output_file});
+        QVERIFY(_recorder.errors.isEmpty());
+        // One listener call per progress line: 4 imports and the writing, about 100 lines each.
+        QVERIFY2(_recorder.engine_progress.size() > 400,
+                 qPrintable(QString::number(_recorder.engine_progress.size())));
+        QCOMPARE(_recorder.engine_progress.size() + 1, _recorder.queue_progress.size());
+        // The AAC import stops at 99 and the SRT import starts at 100, so the phase change
+        // between them goes unseen and the writing phase counts as the subtitle import.
+        QCOMPARE(_recorder.queue_progress[_recorder.queue_progress.size() - 2].second,
+                 "Importing subtitle 1/1 (100%) - 80.0% overall");
+
+        const QByteArray record = read_file(record_path());
+        QVERIFY(record.contains("\nname-file: Main: Cut\n"));
+        QCOMPARE(read_file(record_path() + ".chap"), kChapters.toUtf8());
+        const QStringList temp_files = temp_files_of(record_path());
+        QCOMPARE(temp_files.size(), 2);
+        for (const QString& file : temp_files)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QVERIFY(!engine.active_process(job.job_id));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("mp4box");
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("missing input, colour codes removed")
+            << FAKE_MP4BOX << "transcript=" + QFile::encodeName(kData + "/mp4box/missing_input.txt")
+            << "MP4Box exited with code 1\n"
+               "[Importer] Cannot load filter for input file \"/media/in/missing.mp4\"\n"
+               "Failure while importing import: Requested URL is not valid or cannot be found\n"
+               "Error importing /media/in/missing.mp4#video:lang=eng:name=Video: Requested URL is "
+               "not valid or cannot be found\n"
+            << true;
+        QTest::newRow("exit code without output")
+            << FAKE_MP4BOX << QByteArray("exit_code=1")
+            << "MP4Box exited with code 1\nUnknown error" << true;
+        QTest::newRow("empty path")
+            << "" << QByteArray()
+            << "MP4Box not found at ''. Please install MP4Box or update the path in settings."
+            << false;
+        QTest::newRow("missing executable")
+            << _tmp.filePath("no/such/MP4Box") << QByteArray()
+            << "MP4Box not found - please install MP4Box and add to PATH" << true;
+        QTest::newRow("bare name not on the PATH")
+            << "quillane-no-such-mp4box" << QByteArray()
+            << "MP4Box not found - please install MP4Box and add to PATH" << true;
+        QTest::newRow("not executable")
+            << kData + "/media/chapters.txt" << QByteArray() << "Muxing failed: " << true;
+    }
+    void failures() {
+        QFETCH(QString, mp4box);
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, message);
+        QFETCH(bool, started);
+        use_scenario(scenario + "\nrecord=" + record_path() + "\n");
+        const MuxJob job = full_job(_tmp.filePath("failed.mp4"));
+        _queue.add_job(job);
+        muxer(mp4box).mux_from_job(job);
+
+        const MuxJob done = *_queue.get_job(job.job_id);
+        QCOMPARE(done.status, JobStatus::FAILED);
+        QVERIFY(done.error_message);
+        QVERIFY2(done.error_message->startsWith(message), qPrintable(*done.error_message));
+        if (mp4box == FAKE_MP4BOX)
+            QCOMPARE(*done.error_message, message);
+        QCOMPARE(_recorder.errors, QStringList{*done.error_message});
+        QCOMPARE(done.started_at.has_value(), started);
+        for (const QString& file : temp_files_of(record_path()))
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+    }
+
+    void cancel_while_running_kills_the_tree_data() {
+        QTest::addColumn<bool>("killed_from_outside");
+        QTest::newRow("the page kills the tree") << true;
+        QTest::newRow("the engine sees the mark at the next line") << false;
+    }
+    void cancel_while_running_kills_the_tree() {
+        QFETCH(bool, killed_from_outside);
+        const QString pids = _tmp.filePath("pids.txt");
+        use_scenario("transcript=" + QFile::encodeName(kData + "/mp4box/full_example.txt") +
+                     "\nline_delay_ms=" + (killed_from_outside ? "100000" : "20") +
+                     "\nchild=1\nhang=1\nrecord=" + record_path() +
+                     "\npids=" + QFile::encodeName(pids) + "\n");
+        const MuxJob job = full_job(_tmp.filePath("cancelled.mp4"));
+        _queue.add_job(job);
+        VideoMuxer engine = muxer();
+        std::thread worker([&] { engine.mux_from_job(job); });
+
+        QTRY_VERIFY(!read_file(pids).isEmpty() && engine.active_process(job.job_id));
+        const QList<QByteArray> ids = read_file(pids).split(' ');
+        const qint64 stand_in = ids.value(0).toLongLong();
+        const qint64 child = ids.value(1).toLongLong();
+        QVERIFY(child > 0 && process_is_running(child) && process_is_running(stand_in));
+        QCOMPARE(engine.active_process(job.job_id)->pid(), stand_in);
+
+        _queue.cancel_job(job.job_id);
+        if (killed_from_outside)
+            engine._kill_process(*engine.active_process(job.job_id));
+        worker.join();
+
+        const MuxJob done = *_queue.get_job(job.job_id);
+        QCOMPARE(done.status, JobStatus::CANCELLED);
+        QVERIFY(!done.error_message);
+        QVERIFY(_recorder.errors.isEmpty() && _recorder.completed.isEmpty());
+        QVERIFY(!process_is_running(stand_in));
+        QTRY_VERIFY(!process_is_running(child)); // reaped by whoever adopted it
+        QVERIFY(!engine.active_process(job.job_id));
+        const QStringList temp_files = temp_files_of(record_path());
+        QCOMPARE(temp_files.size(), 2);
+        for (const QString& file : temp_files)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+    }
+
+    void cancelled_job_is_never_run() {
+        use_scenario("record=" + record_path() + "\n");
+        const MuxJob job = full_job(_tmp.filePath("never.mp4"));
+        _queue.add_job(job);
+        _queue.cancel_job(job.job_id);
+        muxer().mux_from_job(job);
+        const MuxJob done = *_queue.get_job(job.job_id);
+        QCOMPARE(done.status, JobStatus::CANCELLED);
+        QVERIFY(!done.started_at);
+        QVERIFY(!QFile::exists(record_path()));
+    }
+
+    void empty_chapter_text_adds_no_chapter_file() {
+        use_scenario("exit_code=0\nrecord=" + record_path() + "\n");
+        MuxJob job = full_job(_tmp.filePath("nochap.mp4"));
+        job.chapters = ChapterState{QString()};
+        job.video->title = "Main";
+        _queue.add_job(job);
+        muxer().mux_from_job(job);
+        QCOMPARE(_queue.get_job(job.job_id)->status, JobStatus::COMPLETED);
+        const QByteArray record = read_file(record_path());
+        QVERIFY(!record.contains("-chap"));
+        QVERIFY(record.contains("#video:lang=eng:name=Main\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVideoMuxer)
+#include "test_video_muxer.moc"
