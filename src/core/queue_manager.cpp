@@ -183,7 +183,9 @@ void QueueManager::update_job_status(const QUuid& job_id, JobStatus status,
 
 void QueueManager::update_job_progress(const QUuid& job_id, double progress,
                                        const QString& message) {
-    MuxJob copy;
+    // Called for every MP4Box progress line: copy the job, never default-construct one (that
+    // would draw a UUID and read the clock and time zone each time).
+    std::optional<MuxJob> copy;
     std::vector<QueueCallback*> listeners;
     {
         std::lock_guard lock(_mutex);
@@ -193,11 +195,11 @@ void QueueManager::update_job_progress(const QUuid& job_id, double progress,
         it->progress = progress;
         if (_callbacks.empty())
             return;
-        copy = *it;
+        copy.emplace(*it);
         listeners = _callbacks;
     }
     for (QueueCallback* cb : listeners)
-        cb->on_job_progress(copy, progress, message);
+        cb->on_job_progress(*copy, progress, message);
 }
 
 void QueueManager::remove_job_locked(const QUuid& job_id) {
