@@ -1,0 +1,83 @@
+// Runs the real MP4Box when it is on the PATH and checks the file it writes with MediaInfo.
+#include "core/utils/media_info.h"
+#include "core/video_muxer.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillane;
+
+namespace {
+const QString kMedia = QStringLiteral(QUILLANE_TEST_DATA "/media");
+
+QString find_mp4box() {
+    const QString lower = QStandardPaths::findExecutable(QStringLiteral("mp4box"));
+    return lower.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("MP4Box")) : lower;
+}
+
+QString read_text(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Whether any rendering of the track's language is `name` ("English", ...).
+bool has_language(const MediaInfoTrack& track, const QString& name) {
+    return track.get_list(QStringLiteral("other_language")).value_or(QStringList()).contains(name);
+}
+} // namespace
+
+class TestRealMp4box : public QObject {
+    Q_OBJECT
+private slots:
+    void mux_and_inspect() {
+        const QString mp4box = find_mp4box();
+        if (mp4box.isEmpty())
+            QSKIP("MP4Box is not on the PATH: the real-mp4box test did not run");
+
+        QTemporaryDir tmp;
+        MuxJob job;
+        job.video =
+            VideoState{kMedia + "/video.mp4", &Language::from_part3("eng"), "Director: Cut", 0};
+        job.audio_tracks = {
+            AudioState{kMedia + "/audio.aac", &Language::from_part3("jpn"), "Dub", 250, true}};
+        job.subtitle_tracks = {
+            SubtitleState{kMedia + "/subs.srt", &Language::from_part3("fra"), "Signs", true, true}};
+        job.chapters = ChapterState{read_text(kMedia + "/chapters.txt")};
+        job.output_file = tmp.filePath("out.mp4");
+
+        QueueManager queue;
+        queue.add_job(job);
+        VideoMuxer(nullptr, queue, [mp4box] { return mp4box; }).mux_from_job(job);
+        const MuxJob done = *queue.get_job(job.job_id);
+        QVERIFY2(done.status == JobStatus::COMPLETED,
+                 qPrintable(done.error_message.value_or(QStringLiteral("not completed"))));
+
+        const MediaInfoReport report = get_media_info(job.output_file).report;
+        QCOMPARE(report.video_tracks.size(), size_t(1));
+        QCOMPARE(report.audio_tracks.size(), size_t(1));
+        QCOMPARE(report.text_tracks.size(), size_t(1));
+        const MediaInfoTrack& video = report.video_tracks[0];
+        const MediaInfoTrack& audio = report.audio_tracks[0];
+        const MediaInfoTrack& text = report.text_tracks[0];
+        QVERIFY(has_language(video, "English"));
+        QVERIFY(has_language(audio, "Japanese"));
+        QVERIFY(has_language(text, "French"));
+        QVERIFY2(video.get("title").value_or(QString()).contains("Director: Cut"),
+                 qPrintable(video.get("title").value_or("(no title)")));
+        QCOMPARE(audio.get("default"), std::optional<QString>("Yes"));
+        QCOMPARE(text.get("default"), std::optional<QString>("Yes"));
+        QCOMPARE(text.get("forced"), std::optional<QString>("Yes"));
+
+        int chapters = 0;
+        for (const MediaInfoTrack& menu : report.menu_tracks)
+            for (const auto& [key, value] : menu.to_data())
+                chapters += QRegularExpression("^\\d\\d_\\d\\d_\\d{5}$").match(key).hasMatch();
+        QCOMPARE(chapters, 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealMp4box)
+#include "test_real_mp4box.moc"
