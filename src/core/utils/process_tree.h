@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <vector>
 
 namespace quillane {
@@ -16,6 +17,11 @@ public:
 // Every descendant of `pid` at any depth, children before their own children. A process that
 // ends while the tree is read may or may not be listed.
 std::vector<qint64> descendant_pids(qint64 pid);
+
+// The breadth-first walk behind descendant_pids, over a platform's way of listing the direct
+// children of a process. Each pid is listed once, the root never.
+std::vector<qint64> walk_descendants(qint64 root,
+                                     const std::function<std::vector<qint64>(qint64)>& children_of);
 
 // Forced kill. False when there is no such process; ProcessError on any other failure (for
 // example no permission).

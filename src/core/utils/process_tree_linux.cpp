@@ -33,19 +33,7 @@ std::vector<qint64> descendant_pids(qint64 pid) {
         if (fields.size() >= 2)
             children[fields[1].toLongLong()].push_back(child);
     }
-    std::vector<qint64> found;
-    std::vector<qint64> parents{pid};
-    while (!parents.empty()) {
-        std::vector<qint64> next;
-        for (qint64 parent : parents) {
-            for (qint64 child : children.value(parent)) {
-                found.push_back(child);
-                next.push_back(child);
-            }
-        }
-        parents = std::move(next);
-    }
-    return found;
+    return walk_descendants(pid, [&children](qint64 parent) { return children.value(parent); });
 }
 
 bool process_is_running(qint64 pid) {

@@ -25,19 +25,7 @@ std::vector<qint64> child_pids(qint64 pid) {
 } // namespace
 
 std::vector<qint64> descendant_pids(qint64 pid) {
-    std::vector<qint64> found;
-    std::vector<qint64> parents{pid};
-    while (!parents.empty()) {
-        std::vector<qint64> next;
-        for (qint64 parent : parents) {
-            for (qint64 child : child_pids(parent)) {
-                found.push_back(child);
-                next.push_back(child);
-            }
-        }
-        parents = std::move(next);
-    }
-    return found;
+    return walk_descendants(pid, child_pids);
 }
 
 bool process_is_running(qint64 pid) {

@@ -3,8 +3,6 @@
 #include <QHash>
 #include <QString>
 
-#include <algorithm>
-
 #include <tlhelp32.h>
 #include <windows.h>
 
@@ -45,22 +43,7 @@ std::vector<qint64> descendant_pids(qint64 pid) {
         children[entry.th32ParentProcessID].push_back(entry.th32ProcessID);
     CloseHandle(snapshot);
 
-    std::vector<qint64> found;
-    std::vector<qint64> parents{pid};
-    while (!parents.empty()) {
-        std::vector<qint64> next;
-        for (qint64 parent : parents) {
-            for (qint64 child : children.value(parent)) {
-                // Windows reuses ids and keeps stale parent ids: never walk back into a parent.
-                if (child == pid || std::find(found.begin(), found.end(), child) != found.end())
-                    continue;
-                found.push_back(child);
-                next.push_back(child);
-            }
-        }
-        parents = std::move(next);
-    }
-    return found;
+    return walk_descendants(pid, [&children](qint64 parent) { return children.value(parent); });
 }
 
 bool kill_pid(qint64 pid) {
