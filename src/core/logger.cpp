@@ -145,6 +145,7 @@ void Logger::ensure_handler() {
             if (!_file.open(QIODevice::Append | QIODevice::WriteOnly))
                 throw QuillaneError(QStringLiteral("Cannot open the log file %1: %2")
                                         .arg(_log_file, _file.errorString()));
+            _file_size = _file.size();
         }
         if (passes(LogLevel::INFO))
             write_line(format_line(
@@ -155,10 +156,10 @@ void Logger::ensure_handler() {
 
 void Logger::write_line(const QByteArray& line) {
     std::lock_guard lock(_write_mutex);
-    if (_file.isOpen() && _file.size() > 0 && _file.size() + line.size() >= _roll_over_bytes)
+    if (_file.isOpen() && _file_size > 0 && _file_size + line.size() >= _roll_over_bytes)
         roll_over();
     if (_file.isOpen()) {
-        _file.write(line);
+        _file_size += std::max<qint64>(0, _file.write(line));
         _file.flush();
     }
     if (_to_console) {
@@ -178,6 +179,7 @@ void Logger::roll_over() {
     QFile::rename(_log_file, _log_file + QStringLiteral(".1"));
     // A failed reopen leaves the file closed: later lines go only to the console.
     (void)_file.open(QIODevice::Append | QIODevice::WriteOnly);
+    _file_size = _file.isOpen() ? _file.size() : 0;
 }
 
 void Logger::clean_up_logs(int max_logs) const {

@@ -68,6 +68,7 @@ private:
     std::once_flag _handler_once;
     std::mutex _write_mutex;
     QFile _file;
+    qint64 _file_size = 0; // kept here: asking the file system on every line costs two stats
 };
 
 // This run's file name: quillane_<YYYY-MM-DD>_<HH-MM-SS>_<7 letters or digits>.log
