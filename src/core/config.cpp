@@ -251,7 +251,9 @@ bool Config::remove_subtitle_preset_title(const QString& t) {
 }
 
 Config& Conf() {
-    static const bool env_loaded = load_nearest_dotenv(QDir::currentPath()).has_value();
+    // The directories are decided first, so a .env file never changes where they are.
+    static const bool env_loaded =
+        (runtime_dirs(), load_nearest_dotenv(QDir::currentPath()).has_value());
     (void)env_loaded;
     static Config config(QDir(CONFIG_DIR()).filePath(QStringLiteral("config.toml")));
     return config;
