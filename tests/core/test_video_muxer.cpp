@@ -82,18 +82,32 @@ class TestVideoMuxer : public QObject {
 
     QByteArray record_path() const { return QFile::encodeName(_tmp.filePath("record.txt")); }
 
+    // Chapter and title files the engine left in its temporary folder.
+    QStringList leftover_temp_files() const {
+        return QDir(_tmp.filePath("temp")).entryList({"mp4bc_*.txt", "mp4bn_*.txt"}, QDir::Files);
+    }
+
     VideoMuxer muxer(const QString& path = QStringLiteral(FAKE_MP4BOX)) {
         return VideoMuxer(&_recorder, _queue, [path] { return path; });
     }
 
 private slots:
+    void initTestCase() {
+        // A temporary folder of this test's own, so that what the engine leaves there is seen.
+        QVERIFY(QDir(_tmp.path()).mkpath("temp"));
+        qputenv("TMPDIR", QFile::encodeName(_tmp.filePath("temp")));
+    }
+
     void init() {
         QFile::remove(_tmp.filePath("record.txt"));
         QFile::remove(_tmp.filePath("pids.txt"));
         _recorder = Recorder();
         _queue.register_callback(&_recorder);
     }
-    void cleanup() { _queue.unregister_callback(&_recorder); }
+    void cleanup() {
+        _queue.unregister_callback(&_recorder);
+        QCOMPARE(leftover_temp_files(), QStringList());
+    }
 
     void transcript_replay_completes_data() {
         QTest::addColumn<QString>("transcript");
@@ -132,7 +146,7 @@ private slots:
         const QStringList temp_files = temp_files_of(record_path());
         QCOMPARE(temp_files.size(), 2);
         for (const QString& file : temp_files)
-            QVERIFY2(!QFile::exists(file), qPrintable(file));
+            QVERIFY2(file.startsWith(_tmp.filePath("temp/")), qPrintable(file));
         QVERIFY(!engine.active_process(job.job_id));
     }
 
