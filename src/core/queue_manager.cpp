@@ -40,9 +40,7 @@ std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueSto
         notices << *opening;
 
     QStringList unreadable;
-    for (const StoredJob& row : _storage->load_all_jobs()) {
-        const QString id =
-            row.load_error ? row.stored_id : row.job_id.toString(QUuid::WithoutBraces);
+    _storage->visit_all_jobs([&](const StoredJob& row) {
         try {
             if (row.load_error)
                 throw QuillaneError(*row.load_error);
@@ -51,11 +49,13 @@ std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueSto
                 _queue_order.append(row.job_id);
             _jobs.insert(row.job_id, std::move(job));
         } catch (const std::exception& e) {
+            const QString id =
+                row.load_error ? row.stored_id : row.job_id.toString(QUuid::WithoutBraces);
             LOG().error(QStringLiteral("Could not load stored job %1: %2")
                             .arg(id, QString::fromUtf8(e.what())));
             unreadable << id;
         }
-    }
+    });
     if (!unreadable.isEmpty()) {
         std::optional<QString> backup_path;
         try {

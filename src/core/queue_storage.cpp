@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/utils/file_backup.h"
+#include "core/utils/json_reader.h"
 #include "core/utils/json_writer.h"
 #include "core/utils/runtime_dirs.h"
 #include "core/utils/sqlite_connection.h"
@@ -92,18 +93,18 @@ public:
                 QStringLiteral("Stored job has no %1").arg(QLatin1String(kColumnNames[c])));
         return *t;
     }
-    std::optional<ordered_json> optional_json(Column c) const {
+    std::optional<JsonFlatObject> optional_object(Column c) const {
         const auto t = raw(c);
         if (!t || t->empty())
             return std::nullopt;
-        return ordered_json::parse(*t);
+        return read_json_object(*t);
     }
-    ordered_json json(Column c) const {
+    std::vector<JsonFlatObject> object_array(Column c) const {
         const auto t = raw(c);
         if (!t)
             throw QuillaneError(
                 QStringLiteral("Stored job has no %1").arg(QLatin1String(kColumnNames[c])));
-        return ordered_json::parse(*t);
+        return read_json_object_array(*t);
     }
     qint64 integer(Column c) const {
         raw(c);
@@ -123,10 +124,10 @@ StoredJob read_row(const RowReader& row) {
         if (job.job_id.isNull())
             throw QuillaneError(QStringLiteral("Malformed stored job id '%1'").arg(job.stored_id));
         StoredJobData& d = job.data;
-        d.video_state = row.optional_json(VIDEO_STATE);
-        d.audio_tracks = row.json(AUDIO_TRACKS);
-        d.subtitle_tracks = row.json(SUBTITLE_TRACKS);
-        d.chapters = row.optional_json(CHAPTERS);
+        d.video_state = row.optional_object(VIDEO_STATE);
+        d.audio_tracks = row.object_array(AUDIO_TRACKS);
+        d.subtitle_tracks = row.object_array(SUBTITLE_TRACKS);
+        d.chapters = row.optional_object(CHAPTERS);
         d.output_file = row.text(OUTPUT_FILE);
         d.status = row.text(STATUS);
         d.error_message = row.optional_text(ERROR_MESSAGE);
@@ -251,6 +252,12 @@ void QueueStorage::save_job(const MuxJob& job, int position) {
 }
 
 std::vector<StoredJob> QueueStorage::load_all_jobs() {
+    std::vector<StoredJob> jobs;
+    visit_all_jobs([&](StoredJob& job) { jobs.push_back(std::move(job)); });
+    return jobs;
+}
+
+void QueueStorage::visit_all_jobs(const std::function<void(StoredJob&)>& visit) {
     SqliteConnection db(_db_path);
     SqliteStatement select = db.prepare("SELECT * FROM jobs ORDER BY queue_position");
     int columns[COLUMN_COUNT];
@@ -263,10 +270,10 @@ std::vector<StoredJob> QueueStorage::load_all_jobs() {
         }
     }
     const RowReader reader(select, columns);
-    std::vector<StoredJob> jobs;
-    while (select.step())
-        jobs.push_back(read_row(reader));
-    return jobs;
+    while (select.step()) {
+        StoredJob job = read_row(reader);
+        visit(job);
+    }
 }
 
 void QueueStorage::delete_job(const QUuid& job_id) {

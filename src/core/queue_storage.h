@@ -27,6 +27,7 @@ public:
     void save_job(const MuxJob& job, int position) override;
     // In queue order. A row that cannot be decoded comes back with load_error set.
     std::vector<StoredJob> load_all_jobs() override;
+    void visit_all_jobs(const std::function<void(StoredJob&)>& visit) override;
     void delete_job(const QUuid& job_id) override;
     void delete_completed_jobs() override;
 

@@ -2,37 +2,61 @@
 
 #include "core/errors.h"
 
+#include <cmath>
+#include <limits>
+
 namespace quillane {
 
 namespace {
-using nlohmann::ordered_json;
 
-const ordered_json& field(const ordered_json& obj, const char* key) {
-    if (!obj.is_object() || !obj.contains(key))
-        throw QuillaneError(
-            QStringLiteral("Stored track is missing the key '%1'").arg(QString::fromLatin1(key)));
-    return obj.at(key);
+[[noreturn]] void bad_key(const char* key, const char* what) {
+    throw QuillaneError(
+        QStringLiteral("Stored track key '%1' %2").arg(QLatin1String(key), QLatin1String(what)));
 }
 
-QString text_field(const ordered_json& obj, const char* key) {
-    return QString::fromStdString(field(obj, key).get<std::string>());
+const JsonScalar& field(const JsonFlatObject& obj, const char* key) {
+    const JsonScalar* v = obj.find(key);
+    if (!v)
+        bad_key(key, "is missing");
+    return *v;
 }
 
-const Language* language_field(const ordered_json& obj) {
-    const ordered_json& v = field(obj, "language");
-    if (v.is_null())
+QString text_field(const JsonFlatObject& obj, const char* key) {
+    const JsonScalar& v = field(obj, key);
+    if (v.kind != JsonScalar::Kind::Text)
+        bad_key(key, "is not text");
+    return v.text;
+}
+
+bool bool_field(const JsonFlatObject& obj, const char* key) {
+    const JsonScalar& v = field(obj, key);
+    if (v.kind != JsonScalar::Kind::Bool)
+        bad_key(key, "is not true or false");
+    return v.boolean;
+}
+
+int int_field(const JsonFlatObject& obj, const char* key) {
+    const JsonScalar& v = field(obj, key);
+    if (v.kind != JsonScalar::Kind::Number || v.number != std::trunc(v.number) ||
+        std::abs(v.number) > std::numeric_limits<int>::max())
+        bad_key(key, "is not a whole number");
+    return static_cast<int>(v.number);
+}
+
+std::optional<int> track_id_field(const JsonFlatObject& obj) {
+    if (field(obj, "track_id").kind == JsonScalar::Kind::Null)
+        return std::nullopt;
+    return int_field(obj, "track_id");
+}
+
+const Language* language_field(const JsonFlatObject& obj) {
+    const JsonScalar& v = field(obj, "language");
+    if (v.kind == JsonScalar::Kind::Null)
         return nullptr;
-    const QString code = QString::fromStdString(v.get<std::string>());
+    const QString code = text_field(obj, "language");
     if (code.isEmpty())
         return nullptr;
     return &Language::from_part3(code);
-}
-
-std::optional<int> track_id_field(const ordered_json& obj) {
-    const ordered_json& v = field(obj, "track_id");
-    if (v.is_null())
-        return std::nullopt;
-    return v.get<int>();
 }
 
 LocalDateTime timestamp(const QString& text) {
@@ -48,55 +72,58 @@ std::optional<LocalDateTime> optional_timestamp(const std::optional<QString>& te
     return timestamp(*text);
 }
 
-bool present(const std::optional<ordered_json>& obj) {
-    return obj && !obj->is_null() && !obj->empty();
+bool present(const std::optional<JsonFlatObject>& obj) {
+    return obj && !obj->members.empty();
 }
 
-MuxJob build_job(const QUuid& job_id, const StoredJobData& data) {
-    MuxJob job;
-    job.job_id = job_id;
-    if (present(data.video_state)) {
-        const ordered_json& v = *data.video_state;
-        job.video = VideoState{text_field(v, "input_file"), language_field(v),
-                               text_field(v, "title"), field(v, "delay_ms").get<int>()};
-    }
-    for (const ordered_json& a : data.audio_tracks) {
-        job.audio_tracks.push_back(AudioState{
-            text_field(a, "input_file"), language_field(a), text_field(a, "title"),
-            field(a, "delay_ms").get<int>(), field(a, "default").get<bool>(), track_id_field(a)});
-    }
-    for (const ordered_json& s : data.subtitle_tracks) {
-        job.subtitle_tracks.push_back(SubtitleState{
-            text_field(s, "input_file"), language_field(s), text_field(s, "title"),
-            field(s, "default").get<bool>(), field(s, "forced").get<bool>(), track_id_field(s)});
-    }
-    if (present(data.chapters)) {
-        const ordered_json& c = field(*data.chapters, "chapters");
-        job.chapters =
-            ChapterState{c.is_null() ? std::nullopt
-                                     : std::optional(QString::fromStdString(c.get<std::string>()))};
-    }
-    job.output_file = data.output_file;
-    const auto status = job_status_from_name(data.status);
-    if (!status)
-        throw QuillaneError(QStringLiteral("Unknown stored job status '%1'").arg(data.status));
-    job.status = *status;
-    job.progress = 0.0;
-    job.error_message = data.error_message;
-    job.created_at = timestamp(data.created_at);
-    job.started_at = optional_timestamp(data.started_at);
-    job.completed_at = optional_timestamp(data.completed_at);
-    return job;
-}
 } // namespace
 
 MuxJob deserialize_job_data(const QUuid& job_id, const StoredJobData& data) {
-    try {
-        return build_job(job_id, data);
-    } catch (const nlohmann::json::exception& e) {
-        // Wrong JSON types (a number where text belongs, and so on).
-        throw QuillaneError(QStringLiteral("Malformed stored job: %1").arg(e.what()));
+    std::optional<VideoState> video;
+    if (present(data.video_state)) {
+        const JsonFlatObject& v = *data.video_state;
+        video = VideoState{text_field(v, "input_file"), language_field(v), text_field(v, "title"),
+                           int_field(v, "delay_ms")};
     }
+    std::vector<AudioState> audio_tracks;
+    audio_tracks.reserve(data.audio_tracks.size());
+    for (const JsonFlatObject& a : data.audio_tracks) {
+        audio_tracks.push_back(AudioState{text_field(a, "input_file"), language_field(a),
+                                          text_field(a, "title"), int_field(a, "delay_ms"),
+                                          bool_field(a, "default"), track_id_field(a)});
+    }
+    std::vector<SubtitleState> subtitle_tracks;
+    subtitle_tracks.reserve(data.subtitle_tracks.size());
+    for (const JsonFlatObject& s : data.subtitle_tracks) {
+        subtitle_tracks.push_back(SubtitleState{text_field(s, "input_file"), language_field(s),
+                                                text_field(s, "title"), bool_field(s, "default"),
+                                                bool_field(s, "forced"), track_id_field(s)});
+    }
+    std::optional<ChapterState> chapters;
+    if (present(data.chapters)) {
+        const JsonFlatObject& c = *data.chapters;
+        chapters = ChapterState{field(c, "chapters").kind == JsonScalar::Kind::Null
+                                    ? std::nullopt
+                                    : std::optional(text_field(c, "chapters"))};
+    }
+    const auto status = job_status_from_name(data.status);
+    if (!status)
+        throw QuillaneError(QStringLiteral("Unknown stored job status '%1'").arg(data.status));
+
+    // Every field is given, so MuxJob's defaults (a new random id, the clock) are never
+    // evaluated: both cost a system call per job.
+    return MuxJob{.job_id = job_id,
+                  .video = std::move(video),
+                  .audio_tracks = std::move(audio_tracks),
+                  .subtitle_tracks = std::move(subtitle_tracks),
+                  .chapters = std::move(chapters),
+                  .output_file = data.output_file,
+                  .status = *status,
+                  .progress = 0.0,
+                  .error_message = data.error_message,
+                  .created_at = timestamp(data.created_at),
+                  .started_at = optional_timestamp(data.started_at),
+                  .completed_at = optional_timestamp(data.completed_at)};
 }
 
 } // namespace quillane

@@ -6,19 +6,21 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <nlohmann/json.hpp>
+#include "core/utils/json_reader.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace quillane {
 
 // One stored row besides its id and position, as read back from the store.
+// The JSON columns come decoded into flat objects (the states hold scalars only).
 struct StoredJobData {
-    std::optional<nlohmann::ordered_json> video_state;
-    nlohmann::ordered_json audio_tracks = nlohmann::ordered_json::array();
-    nlohmann::ordered_json subtitle_tracks = nlohmann::ordered_json::array();
-    std::optional<nlohmann::ordered_json> chapters;
+    std::optional<JsonFlatObject> video_state;
+    std::vector<JsonFlatObject> audio_tracks;
+    std::vector<JsonFlatObject> subtitle_tracks;
+    std::optional<JsonFlatObject> chapters;
     QString output_file;
     QString status;
     std::optional<QString> error_message;
@@ -43,6 +45,12 @@ public:
     virtual ~QueueStore() = default;
     virtual void save_job(const MuxJob& job, int position) = 0;
     virtual std::vector<StoredJob> load_all_jobs() = 0;
+    // Hands every stored job to visit, in the order of load_all_jobs, one at a time. A store
+    // may stream them, so that loading thousands of jobs does not hold all rows at once.
+    virtual void visit_all_jobs(const std::function<void(StoredJob&)>& visit) {
+        for (StoredJob& job : load_all_jobs())
+            visit(job);
+    }
     virtual void delete_job(const QUuid& job_id) = 0;
     virtual void delete_completed_jobs() = 0;
 

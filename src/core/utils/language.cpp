@@ -17,18 +17,41 @@ struct KeyLess {
 };
 
 // The entries under this key, in index order.
-std::span<const LanguageKey> entries_with_key(std::span<const LanguageKey> index,
-                                              const QByteArray& key) {
-    const auto [first, last] =
-        std::equal_range(index.begin(), index.end(), key.constData(), KeyLess{});
+std::span<const LanguageKey> entries_with_key(std::span<const LanguageKey> index, const char* key) {
+    const auto [first, last] = std::equal_range(index.begin(), index.end(), key, KeyLess{});
     return {first, last};
 }
 
+// A code as a C string on the stack: loading the queue looks up several codes per job, and a
+// QByteArray for each would cost an allocation. Absent when the text cannot be a code (long,
+// or not ASCII).
+class CodeKey {
+public:
+    explicit CodeKey(QStringView text) {
+        if (text.size() >= qsizetype(sizeof _text))
+            return;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == 0 || c >= 0x80)
+                return;
+            _text[i] = char(c);
+        }
+        _valid = true;
+    }
+    const char* get() const { return _valid ? _text : nullptr; }
+
+private:
+    char _text[16] = {};
+    bool _valid = false;
+};
+
 const Language* find_language(const QString& text) {
-    const auto codes = entries_with_key(LANGUAGE_CODE_INDEX, text.toUtf8());
-    if (!codes.empty())
-        return &ALL_LANGUAGES[codes.front().index];
-    const auto names = entries_with_key(LANGUAGE_NAME_INDEX, text.toLower().toUtf8());
+    if (const CodeKey code(text); code.get()) {
+        const auto codes = entries_with_key(LANGUAGE_CODE_INDEX, code.get());
+        if (!codes.empty())
+            return &ALL_LANGUAGES[codes.front().index];
+    }
+    const auto names = entries_with_key(LANGUAGE_NAME_INDEX, text.toLower().toUtf8().constData());
     if (!names.empty())
         return &ALL_LANGUAGES[names.front().index];
     return nullptr;
@@ -56,10 +79,23 @@ const Language& Language::match(const QString& text) {
 }
 
 const Language& Language::from_part3(const QString& code) {
-    for (const LanguageKey& k : entries_with_key(LANGUAGE_CODE_INDEX, code.toUtf8())) {
-        const Language& language = ALL_LANGUAGES[k.index];
-        if (std::strcmp(language.part3, k.key) == 0)
-            return language;
+    // ALL_LANGUAGES is ordered by part3, which is always three letters: compare them packed into
+    // one number (the queue looks up several codes for every stored job it loads).
+    auto packed = [](auto c0, auto c1, auto c2) {
+        return (unsigned(c0) << 16) | (unsigned(c1) << 8) | unsigned(c2);
+    };
+    if (code.size() == 3 && code[0].unicode() < 0x80 && code[1].unicode() < 0x80 &&
+        code[2].unicode() < 0x80) {
+        const unsigned key = packed(code[0].unicode(), code[1].unicode(), code[2].unicode());
+        auto packed_part3 = [&](const Language& l) {
+            const auto* p = reinterpret_cast<const unsigned char*>(l.part3);
+            return packed(p[0], p[1], p[2]);
+        };
+        const auto it =
+            std::lower_bound(ALL_LANGUAGES.begin(), ALL_LANGUAGES.end(), key,
+                             [&](const Language& l, unsigned k) { return packed_part3(l) < k; });
+        if (it != ALL_LANGUAGES.end() && packed_part3(*it) == key)
+            return *it;
     }
     not_found(code);
 }

@@ -6,7 +6,9 @@ namespace quillane {
 
 SqliteConnection::SqliteConnection(const QString& path, int busy_timeout_ms) : _path(path) {
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_NOMUTEX, // one thread per connection
+                                   nullptr);
     if (rc != SQLITE_OK)
         fail(rc, "open");
     sqlite3_busy_timeout(_db, busy_timeout_ms);

@@ -1,15 +1,16 @@
 #include "core/utils/timestamp.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 
 namespace quillane {
 
 LocalDateTime LocalDateTime::now() {
     using namespace std::chrono;
-    const auto since_epoch = duration_cast<std::chrono::microseconds>(system_clock::now().time_since_epoch());
+    const auto since_epoch =
+        duration_cast<std::chrono::microseconds>(system_clock::now().time_since_epoch());
     const qint64 us = since_epoch.count();
     const qint64 secs = us / 1000000;
     const QDateTime local = QDateTime::fromSecsSinceEpoch(secs).toLocalTime();
@@ -25,18 +26,42 @@ QString LocalDateTime::to_text() const {
 }
 
 std::optional<LocalDateTime> LocalDateTime::parse(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,6}))?$)"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
+    // By hand rather than with a regular expression: the queue reads three per stored job.
+    // "YYYY-MM-DDTHH:MM:SS", optionally ".f" to ".ffffff".
+    const qsizetype n = text.size();
+    if (n != 19 && (n < 21 || n > 26))
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    auto digits = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    auto is = [&](qsizetype i, char16_t c) { return text[i].unicode() == c; };
+    if (!is(4, u'-') || !is(7, u'-') || !is(10, u'T') || !is(13, u':') || !is(16, u':'))
+        return std::nullopt;
+    const int fields[] = {digits(0, 4),  digits(5, 2),  digits(8, 2),
+                          digits(11, 2), digits(14, 2), digits(17, 2)};
+    if (std::find(std::begin(fields), std::end(fields), -1) != std::end(fields))
+        return std::nullopt;
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5]);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     int us = 0;
-    if (m.hasCaptured(7)) // ".5" means half a second, as in ISO 8601
-        us = m.captured(7).leftJustified(6, QLatin1Char('0')).toInt();
+    if (n > 19) {
+        if (!is(19, u'.'))
+            return std::nullopt;
+        us = digits(20, n - 20);
+        if (us < 0)
+            return std::nullopt;
+        for (qsizetype i = n - 20; i < 6; ++i) // ".5" means half a second, as in ISO 8601
+            us *= 10;
+    }
     return LocalDateTime{date, time, us};
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// Side-by-side timing for the benchmarks: medians of alternating rounds, one result line each.
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+// Runs ours and the baseline alternately, rounds times each, and returns the ratio of the
+// median times (ours / baseline), so that both see the same machine load.
+template <typename Ours, typename Baseline>
+double median_ratio(int rounds, Ours&& ours, Baseline&& baseline) {
+    std::vector<qint64> ours_ns, baseline_ns;
+    auto time = [](auto& fn) {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        return timer.nsecsElapsed();
+    };
+    for (int i = 0; i < rounds; ++i) {
+        ours_ns.push_back(time(ours));
+        baseline_ns.push_back(time(baseline));
+    }
+    auto median = [](std::vector<qint64>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return double(v[v.size() / 2]);
+    };
+    const double b = median(baseline_ns);
+    std::printf("  ours %.3f ms, baseline %.3f ms (median of %d)\n", median(ours_ns) / 1e6, b / 1e6,
+                rounds);
+    return median(ours_ns) / b;
+}
+
+inline void report(const char* name, double value, double goal) {
+    std::printf("bench %s: %.2f (goal <= %.1f)\n", name, value, goal);
+    std::fflush(stdout);
+}
+
+} // namespace bench
