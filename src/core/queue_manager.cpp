@@ -40,11 +40,11 @@ std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueSto
         notices << *opening;
 
     QStringList unreadable;
-    _storage->visit_all_jobs([&](const StoredJob& row) {
+    _storage->visit_all_jobs([&](StoredJob& row) {
         try {
             if (row.load_error)
                 throw QuillaneError(*row.load_error);
-            MuxJob job = deserialize_job_data(row.job_id, row.data);
+            MuxJob job = deserialize_job_data(row.job_id, std::move(row.data));
             if (!_jobs.contains(row.job_id))
                 _queue_order.append(row.job_id);
             _jobs.insert(row.job_id, std::move(job));

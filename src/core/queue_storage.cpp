@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/stored_track_states.h"
 #include "core/utils/file_backup.h"
-#include "core/utils/json_reader.h"
 #include "core/utils/json_writer.h"
 #include "core/utils/runtime_dirs.h"
 #include "core/utils/sqlite_connection.h"
@@ -93,18 +93,14 @@ public:
                 QStringLiteral("Stored job has no %1").arg(QLatin1String(kColumnNames[c])));
         return *t;
     }
-    std::optional<JsonFlatObject> optional_object(Column c) const {
-        const auto t = raw(c);
-        if (!t || t->empty())
-            return std::nullopt;
-        return read_json_object(*t);
-    }
-    std::vector<JsonFlatObject> object_array(Column c) const {
+    // The column's JSON; empty for NULL or empty text.
+    std::string_view optional_json(Column c) const { return raw(c).value_or(std::string_view()); }
+    std::string_view json(Column c) const {
         const auto t = raw(c);
         if (!t)
             throw QuillaneError(
                 QStringLiteral("Stored job has no %1").arg(QLatin1String(kColumnNames[c])));
-        return read_json_object_array(*t);
+        return *t;
     }
     qint64 integer(Column c) const {
         raw(c);
@@ -124,10 +120,12 @@ StoredJob read_row(const RowReader& row) {
         if (job.job_id.isNull())
             throw QuillaneError(QStringLiteral("Malformed stored job id '%1'").arg(job.stored_id));
         StoredJobData& d = job.data;
-        d.video_state = row.optional_object(VIDEO_STATE);
-        d.audio_tracks = row.object_array(AUDIO_TRACKS);
-        d.subtitle_tracks = row.object_array(SUBTITLE_TRACKS);
-        d.chapters = row.optional_object(CHAPTERS);
+        if (const auto video = row.optional_json(VIDEO_STATE); !video.empty())
+            d.video_state = read_stored_video_state(video);
+        d.audio_tracks = read_stored_audio_states(row.json(AUDIO_TRACKS));
+        d.subtitle_tracks = read_stored_subtitle_states(row.json(SUBTITLE_TRACKS));
+        if (const auto chapters = row.optional_json(CHAPTERS); !chapters.empty())
+            d.chapters = read_stored_chapter_state(chapters);
         d.output_file = row.text(OUTPUT_FILE);
         d.status = row.text(STATUS);
         d.error_message = row.optional_text(ERROR_MESSAGE);

@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include "core/utils/json_reader.h"
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,12 +13,13 @@
 namespace quillane {
 
 // One stored row besides its id and position, as read back from the store.
-// The JSON columns come decoded into flat objects (the states hold scalars only).
+// The JSON columns come decoded into their states (see stored_track_states.h); the other texts
+// as stored.
 struct StoredJobData {
-    std::optional<JsonFlatObject> video_state;
-    std::vector<JsonFlatObject> audio_tracks;
-    std::vector<JsonFlatObject> subtitle_tracks;
-    std::optional<JsonFlatObject> chapters;
+    std::optional<VideoState> video_state;
+    std::vector<AudioState> audio_tracks;
+    std::vector<SubtitleState> subtitle_tracks;
+    std::optional<ChapterState> chapters;
     QString output_file;
     QString status;
     std::optional<QString> error_message;
@@ -64,8 +63,8 @@ public:
     virtual std::optional<QString> opening_notice() const { return std::nullopt; }
 };
 
-// Rebuilds a job from one stored row; throws QuillaneError (or LanguageNotFoundError) when the
-// row is not a valid job.
-MuxJob deserialize_job_data(const QUuid& job_id, const StoredJobData& data);
+// Rebuilds a job from one stored row (its states are moved into the job); throws QuillaneError
+// when the row is not a valid job (status or timestamp).
+MuxJob deserialize_job_data(const QUuid& job_id, StoredJobData data);
 
 } // namespace quillane

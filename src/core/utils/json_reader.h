@@ -4,34 +4,60 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quillane {
 
-// A member value of a flat JSON object. Nested objects and arrays are skipped over and kept
-// only as Kind::Nested: the stored track states hold scalars only.
-struct JsonScalar {
-    enum class Kind { Null, Bool, Number, Text, Nested };
-    Kind kind = Kind::Null;
-    bool boolean = false;
-    double number = 0.0;
-    QString text;
+// A pull reader over one JSON text, made for speed: loading thousands of stored jobs reads four
+// JSON texts per job, and building a document tree for each costs several times more than
+// reading the rows. Values are read in text order straight into their destination. Any error
+// throws QuillaneError naming the problem.
+//
+//     reader.begin_object();
+//     std::string_view key;
+//     while (reader.next_key(key)) { if (key == "title") title = reader.read_text(); else
+//     reader.skip_value(); } reader.finish();
+class JsonReader {
+public:
+    enum class Kind { Null, Bool, Number, Text, Object, Array, End };
+
+    explicit JsonReader(std::string_view text) : _p(text.data()), _end(text.data() + text.size()) {}
+
+    // The kind of the next value (End when only white space is left).
+    Kind peek_kind();
+
+    void begin_object();
+    // The next member's key (valid until the next call); false at the end of the object.
+    bool next_key(std::string_view& key);
+    void begin_array();
+    // True when another element follows; false at the end of the array.
+    bool next_element();
+
+    QString read_text();
+    bool read_bool();
+    double read_number();
+    void read_null();
+    void skip_value();
+
+    // Only white space may follow.
+    void finish();
+
+    [[noreturn]] void fail(const char* what) const;
+
+private:
+    char peek();
+    void expect(char c);
+    bool literal(const char* word);
+    bool next_in_container(char close);
+    unsigned hex4();
+    char32_t code_point();
+    std::string_view raw_string(std::string& buffer);
+
+    const char* _p;
+    const char* _end;
+    std::vector<bool> _first; // per open container: no member read yet
+    std::string _key;         // a key that had escapes, decoded
+    std::string _text;        // scratch for text with escapes
 };
-
-// One JSON object's members in text order.
-struct JsonFlatObject {
-    std::vector<std::pair<std::string, JsonScalar>> members;
-
-    // The first member with this key, or nullptr.
-    const JsonScalar* find(std::string_view key) const;
-};
-
-// Readers for the queue database's JSON texts, made for speed: loading thousands of stored
-// jobs parses four texts per job, and building a full document tree for each costs several
-// times more than reading the rows. Accept any valid JSON of the shape; throw QuillaneError
-// naming the problem otherwise.
-JsonFlatObject read_json_object(std::string_view text);
-std::vector<JsonFlatObject> read_json_object_array(std::string_view text);
 
 } // namespace quillane

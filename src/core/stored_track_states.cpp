@@ -1,0 +1,186 @@
+#include "core/stored_track_states.h"
+
+#include "core/errors.h"
+#include "core/utils/json_reader.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quillane {
+
+namespace {
+
+enum Key : unsigned {
+    INPUT_FILE = 1u << 0,
+    LANGUAGE = 1u << 1,
+    TITLE = 1u << 2,
+    DELAY_MS = 1u << 3,
+    DEFAULT = 1u << 4,
+    FORCED = 1u << 5,
+    TRACK_ID = 1u << 6,
+    CHAPTERS = 1u << 7,
+};
+constexpr const char* kKeyNames[] = {"input_file", "language", "title",    "delay_ms",
+                                     "default",    "forced",   "track_id", "chapters"};
+
+// The members of one state object, whatever its kind.
+struct StateFields {
+    int members = 0; // keys read, known or not
+    unsigned seen = 0;
+    QString input_file;
+    const Language* language = nullptr;
+    QString title;
+    int delay_ms = 0;
+    bool default_ = false;
+    bool forced = false;
+    std::optional<int> track_id;
+    std::optional<QString> chapters;
+
+    void require(unsigned keys) const {
+        const unsigned missing = keys & ~seen;
+        if (missing == 0)
+            return;
+        int bit = 0;
+        while (!(missing & (1u << bit)))
+            ++bit;
+        throw QuillaneError(QStringLiteral("Stored track is missing the key '%1'")
+                                .arg(QLatin1String(kKeyNames[bit])));
+    }
+};
+
+[[noreturn]] void wrong_type(std::string_view key, const char* what) {
+    throw QuillaneError(
+        QStringLiteral("Stored track key '%1' is not %2")
+            .arg(QString::fromUtf8(key.data(), qsizetype(key.size())), QLatin1String(what)));
+}
+
+QString text(JsonReader& r, std::string_view key) {
+    if (r.peek_kind() != JsonReader::Kind::Text)
+        wrong_type(key, "text");
+    return r.read_text();
+}
+
+bool boolean(JsonReader& r, std::string_view key) {
+    if (r.peek_kind() != JsonReader::Kind::Bool)
+        wrong_type(key, "true or false");
+    return r.read_bool();
+}
+
+int whole_number(JsonReader& r, std::string_view key) {
+    if (r.peek_kind() != JsonReader::Kind::Number)
+        wrong_type(key, "a whole number");
+    const double n = r.read_number();
+    if (n != std::trunc(n) || std::abs(n) > std::numeric_limits<int>::max())
+        wrong_type(key, "a whole number");
+    return static_cast<int>(n);
+}
+
+bool is_null(JsonReader& r) {
+    if (r.peek_kind() != JsonReader::Kind::Null)
+        return false;
+    r.read_null();
+    return true;
+}
+
+// Reads one object; the caller checks which keys its kind needs.
+StateFields read_fields(JsonReader& r) {
+    StateFields f;
+    r.begin_object();
+    std::string_view key;
+    while (r.next_key(key)) {
+        ++f.members;
+        if (key == "input_file") {
+            f.input_file = text(r, key);
+            f.seen |= INPUT_FILE;
+        } else if (key == "language") {
+            if (!is_null(r)) {
+                const QString code = text(r, key);
+                if (!code.isEmpty())
+                    f.language = &Language::from_part3(code);
+            }
+            f.seen |= LANGUAGE;
+        } else if (key == "title") {
+            f.title = text(r, key);
+            f.seen |= TITLE;
+        } else if (key == "delay_ms") {
+            f.delay_ms = whole_number(r, key);
+            f.seen |= DELAY_MS;
+        } else if (key == "default") {
+            f.default_ = boolean(r, key);
+            f.seen |= DEFAULT;
+        } else if (key == "forced") {
+            f.forced = boolean(r, key);
+            f.seen |= FORCED;
+        } else if (key == "track_id") {
+            if (!is_null(r))
+                f.track_id = whole_number(r, key);
+            f.seen |= TRACK_ID;
+        } else if (key == "chapters") {
+            if (!is_null(r))
+                f.chapters = text(r, key);
+            f.seen |= CHAPTERS;
+        } else {
+            r.skip_value();
+        }
+    }
+    return f;
+}
+
+// An object that may be null or empty (the video and chapter columns).
+std::optional<StateFields> read_optional_object(std::string_view json) {
+    JsonReader r(json);
+    if (is_null(r)) {
+        r.finish();
+        return std::nullopt;
+    }
+    StateFields f = read_fields(r);
+    r.finish();
+    if (f.members == 0)
+        return std::nullopt;
+    return f;
+}
+
+template <typename State, typename Make>
+std::vector<State> read_array(std::string_view json, Make make) {
+    JsonReader r(json);
+    std::vector<State> states;
+    r.begin_array();
+    while (r.next_element())
+        states.push_back(make(read_fields(r)));
+    r.finish();
+    return states;
+}
+
+} // namespace
+
+std::optional<VideoState> read_stored_video_state(std::string_view json) {
+    const auto f = read_optional_object(json);
+    if (!f)
+        return std::nullopt;
+    f->require(INPUT_FILE | LANGUAGE | TITLE | DELAY_MS);
+    return VideoState{f->input_file, f->language, f->title, f->delay_ms};
+}
+
+std::optional<ChapterState> read_stored_chapter_state(std::string_view json) {
+    const auto f = read_optional_object(json);
+    if (!f)
+        return std::nullopt;
+    f->require(CHAPTERS);
+    return ChapterState{f->chapters};
+}
+
+std::vector<AudioState> read_stored_audio_states(std::string_view json) {
+    return read_array<AudioState>(json, [](const StateFields& f) {
+        f.require(INPUT_FILE | LANGUAGE | TITLE | DELAY_MS | DEFAULT | TRACK_ID);
+        return AudioState{f.input_file, f.language, f.title, f.delay_ms, f.default_, f.track_id};
+    });
+}
+
+std::vector<SubtitleState> read_stored_subtitle_states(std::string_view json) {
+    return read_array<SubtitleState>(json, [](const StateFields& f) {
+        f.require(INPUT_FILE | LANGUAGE | TITLE | DEFAULT | FORCED | TRACK_ID);
+        return SubtitleState{f.input_file, f.language, f.title, f.default_, f.forced, f.track_id};
+    });
+}
+
+} // namespace quillane

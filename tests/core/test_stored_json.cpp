@@ -1,0 +1,154 @@
+#include "core/stored_track_states.h"
+#include "core/utils/json_reader.h"
+#include "core/utils/json_writer.h"
+
+#include <QTest>
+
+using namespace quillane;
+
+namespace {
+// Reads the "title" member of the text's one object.
+QString title_of(const std::string& json) {
+    JsonReader r(json);
+    QString title;
+    r.begin_object();
+    std::string_view key;
+    while (r.next_key(key)) {
+        if (key == "title")
+            title = r.read_text();
+        else
+            r.skip_value();
+    }
+    r.finish();
+    return title;
+}
+} // namespace
+
+class TestStoredJson : public QObject {
+    Q_OBJECT
+private slots:
+    void writer_spacing_and_escapes() {
+        nlohmann::ordered_json obj;
+        obj["title"] = "Café 😀\n";
+        obj["ids"] = {1, nullptr, true};
+        obj["empty"] = nlohmann::ordered_json::object();
+        QCOMPARE(QString::fromStdString(to_stored_json(obj)),
+                 QStringLiteral(
+                     "{\"title\": \"Caf\\u00e9 \\ud83d\\ude00\\n\", \"ids\": [1, null, true], "
+                     "\"empty\": {}}"));
+    }
+
+    void reader_accepts_any_valid_form_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("stored form") << "{\"title\": \"Main\", \"delay_ms\": 0}"
+                                     << "Main";
+        QTest::newRow("compact") << "{\"delay_ms\":-4,\"title\":\"Main\"}"
+                                 << "Main";
+        QTest::newRow("white space") << "\n { \"title\" :\t\"Main\" } \r\n"
+                                     << "Main";
+        QTest::newRow("escapes") << "{\"title\": \"a\\\"b\\\\c\\/d\\te\\u00e9\"}"
+                                 << QString::fromUtf8("a\"b\\c/d\te\u00e9");
+        QTest::newRow("surrogate pair")
+            << "{\"title\": \"\\ud83d\\ude00!\"}" << QString::fromUtf8("😀!");
+        QTest::newRow("lone surrogate")
+            << "{\"title\": \"\\ud83d.\"}" << QString::fromUtf8("\uFFFD.");
+        QTest::newRow("raw UTF-8")
+            << QString::fromUtf8("{\"title\": \"日本\"}") << QString::fromUtf8("日本");
+        QTest::newRow("nested values skipped") << "{\"x\": {\"a\": [1, 2.5e3, {\"b\": null}], "
+                                                  "\"c\": \"}\"}, \"title\": \"T\", \"y\": []}"
+                                               << "T";
+        QTest::newRow("escaped key") << "{\"ti\\u0074le\": \"T\"}"
+                                     << "T";
+    }
+    void reader_accepts_any_valid_form() {
+        QFETCH(QString, json);
+        QFETCH(QString, title);
+        QCOMPARE(title_of(json.toStdString()), title);
+    }
+
+    void reader_rejects_malformed_json_data() {
+        QTest::addColumn<QString>("json");
+        QTest::newRow("empty") << "";
+        QTest::newRow("truncated") << "{\"title\": \"Ma";
+        QTest::newRow("no closing brace") << "{\"title\": \"Main\"";
+        QTest::newRow("trailing text") << "{\"title\": \"Main\"} x";
+        QTest::newRow("missing comma") << "{\"title\": \"Main\" \"a\": 1}";
+        QTest::newRow("trailing comma") << "{\"title\": \"Main\",}";
+        QTest::newRow("bad escape") << "{\"title\": \"\\q\"}";
+        QTest::newRow("short unicode escape") << "{\"title\": \"\\u12\"}";
+        QTest::newRow("raw newline in text") << "{\"title\": \"a\nb\"}";
+        QTest::newRow("bare word") << "{\"a\": yes}";
+        QTest::newRow("plus sign") << "{\"a\": +1}";
+        QTest::newRow("array, not object") << "[\"title\"]";
+    }
+    void reader_rejects_malformed_json() {
+        QFETCH(QString, json);
+        QVERIFY_THROWS_EXCEPTION(QuillaneError, title_of(json.toStdString()));
+    }
+
+    void states_from_stored_json() {
+        // Key order is free and unknown keys are ignored.
+        const auto video =
+            read_stored_video_state("{\"delay_ms\": -40, \"extra\": [1], \"title\": \"Main\", "
+                                    "\"language\": \"jpn\", \"input_file\": \"v.mp4\"}");
+        QVERIFY(video);
+        QCOMPARE(video->input_file, QStringLiteral("v.mp4"));
+        QCOMPARE(video->language, &Language::from_part3(QStringLiteral("jpn")));
+        QCOMPARE(video->delay_ms, -40);
+        QCOMPARE(read_stored_video_state("{}"), std::nullopt);
+        QCOMPARE(read_stored_video_state("null"), std::nullopt);
+
+        const auto audio = read_stored_audio_states(
+            "[{\"input_file\": \"a\", \"language\": \"\", \"title\": \"\", \"delay_ms\": 0, "
+            "\"default\": true, \"track_id\": 3},"
+            " {\"input_file\": \"b\", \"language\": null, \"title\": \"\", \"delay_ms\": 5, "
+            "\"default\": false, \"track_id\": null}]");
+        QCOMPARE(audio.size(), 2u);
+        QCOMPARE(audio[0].language, nullptr);
+        QCOMPARE(audio[0].track_id, 3);
+        QVERIFY(audio[0].default_);
+        QCOMPARE(audio[1].track_id, std::nullopt);
+        QVERIFY(read_stored_subtitle_states("[]").empty());
+
+        const auto chapters =
+            read_stored_chapter_state("{\"chapters\": \"CHAPTER01=00:00:00.000\\n\"}");
+        QCOMPARE(chapters->chapters, QStringLiteral("CHAPTER01=00:00:00.000\n"));
+        QCOMPARE(read_stored_chapter_state("{\"chapters\": null}")->chapters, std::nullopt);
+    }
+
+    void bad_states_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing key") << "[{\"input_file\": \"s\", \"language\": null, \"title\": "
+                                        "\"\", \"default\": false, \"track_id\": null}]"
+                                     << "missing the key 'forced'";
+        QTest::newRow("text where a flag belongs")
+            << "[{\"input_file\": \"s\", \"language\": null, \"title\": \"\", \"default\": \"no\", "
+               "\"forced\": false, \"track_id\": null}]"
+            << "'default' is not true or false";
+        QTest::newRow("fraction as track id")
+            << "[{\"input_file\": \"s\", \"language\": null, \"title\": \"\", \"default\": false, "
+               "\"forced\": false, \"track_id\": 1.5}]"
+            << "'track_id' is not a whole number";
+        QTest::newRow("unknown language")
+            << "[{\"input_file\": \"s\", \"language\": \"zzq\", \"title\": \"\", \"default\": "
+               "false, \"forced\": false, \"track_id\": null}]"
+            << "zzq";
+        QTest::newRow("empty object in a list") << "[{}]"
+                                                << "missing the key";
+    }
+    void bad_states() {
+        QFETCH(QString, json);
+        QFETCH(QString, message);
+        try {
+            read_stored_subtitle_states(json.toStdString());
+            QFAIL("no error");
+        } catch (const QuillaneError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoredJson)
+#include "test_stored_json.moc"
