@@ -1,8 +1,10 @@
 #include "core/logger.h"
 #include "core/queue_manager.h"
 #include "core/queue_storage.h"
+#include "core/utils/runtime_dirs.h"
 #include "core/utils/sqlite_connection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,13 @@ private slots:
                  QStringList({"idx_queue_position", "idx_status"}));
         QVERIFY(storage.load_all_jobs().empty());
         QCOMPARE(storage.opening_notice(), std::nullopt);
+    }
+
+    void default_store_is_queue_db_in_the_config_folder() {
+        QueueManager queue;
+        QCOMPARE(queue.enable_persistence(), std::nullopt);
+        QVERIFY(queue.has_persistence());
+        QVERIFY(QFile::exists(QDir(CONFIG_DIR()).filePath(QStringLiteral("queue.db"))));
     }
 
     void reopening_current_version_keeps_rows() {
