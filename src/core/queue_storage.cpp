@@ -114,11 +114,12 @@ private:
 
 StoredJob read_row(const RowReader& row) {
     StoredJob job;
-    job.stored_id = row.optional_text(JOB_ID).value_or(QString());
+    const std::string_view id = row.raw(JOB_ID).value_or(std::string_view());
     try {
-        job.job_id = QUuid::fromString(job.stored_id);
+        job.job_id = QUuid::fromString(QUtf8StringView(id.data(), qsizetype(id.size())));
         if (job.job_id.isNull())
-            throw QuillaneError(QStringLiteral("Malformed stored job id '%1'").arg(job.stored_id));
+            throw QuillaneError(QStringLiteral("Malformed stored job id '%1'")
+                                    .arg(QString::fromUtf8(id.data(), qsizetype(id.size()))));
         StoredJobData& d = job.data;
         if (const auto video = row.optional_json(VIDEO_STATE); !video.empty())
             d.video_state = read_stored_video_state(video);
@@ -135,6 +136,7 @@ StoredJob read_row(const RowReader& row) {
         job.position = static_cast<int>(row.integer(QUEUE_POSITION));
     } catch (const std::exception& e) {
         job.load_error = QString::fromUtf8(e.what());
+        job.stored_id = QString::fromUtf8(id.data(), qsizetype(id.size()));
     }
     return job;
 }

@@ -60,6 +60,22 @@ QString text(JsonReader& r, std::string_view key) {
     return r.read_text();
 }
 
+// nullptr for an empty code. Codes are looked up from a stack copy: the queue reads several per
+// stored job, and a QString for each would cost an allocation.
+const Language* language(JsonReader& r, std::string_view key) {
+    if (r.peek_kind() != JsonReader::Kind::Text)
+        wrong_type(key, "text");
+    const std::string_view code = r.read_utf8();
+    if (code.empty())
+        return nullptr;
+    char16_t wide[8];
+    if (code.size() > std::size(wide))
+        return &Language::from_part3(QString::fromUtf8(code.data(), qsizetype(code.size())));
+    for (std::size_t i = 0; i < code.size(); ++i)
+        wide[i] = static_cast<unsigned char>(code[i]); // a non-ASCII byte matches no code
+    return &Language::from_part3(QStringView(wide, qsizetype(code.size())));
+}
+
 bool boolean(JsonReader& r, std::string_view key) {
     if (r.peek_kind() != JsonReader::Kind::Bool)
         wrong_type(key, "true or false");
@@ -93,11 +109,8 @@ StateFields read_fields(JsonReader& r) {
             f.input_file = text(r, key);
             f.seen |= INPUT_FILE;
         } else if (key == "language") {
-            if (!is_null(r)) {
-                const QString code = text(r, key);
-                if (!code.isEmpty())
-                    f.language = &Language::from_part3(code);
-            }
+            if (!is_null(r))
+                f.language = language(r, key);
             f.seen |= LANGUAGE;
         } else if (key == "title") {
             f.title = text(r, key);

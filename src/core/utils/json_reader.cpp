@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,8 +28,17 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+// Bytes that a string holds as they are: everything but the quote, the backslash and control
+// characters. A table, since strings are most of what the queue reads.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 256; ++c)
+        plain[std::size_t(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
 bool is_plain(char c) {
-    return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+    return kPlain[static_cast<unsigned char>(c)];
 }
 } // namespace
 
@@ -78,26 +88,31 @@ JsonReader::Kind JsonReader::peek_kind() {
     }
 }
 
+void JsonReader::open(char c) {
+    expect(c);
+    if (_depth == kMaxDepth)
+        fail("nested too deeply");
+    _first[_depth++] = true;
+}
+
 void JsonReader::begin_object() {
-    expect('{');
-    _first.push_back(true);
+    open('{');
 }
 
 void JsonReader::begin_array() {
-    expect('[');
-    _first.push_back(true);
+    open('[');
 }
 
 bool JsonReader::next_in_container(char close) {
-    if (_first.empty())
+    if (_depth == 0)
         fail("no open object or array");
     if (peek() == close) {
         ++_p;
-        _first.pop_back();
+        --_depth;
         return false;
     }
-    if (_first.back())
-        _first.back() = false;
+    if (_first[_depth - 1])
+        _first[_depth - 1] = false;
     else
         expect(',');
     return true;
@@ -210,10 +225,14 @@ std::string_view JsonReader::raw_string(std::string& buffer) {
     }
 }
 
-QString JsonReader::read_text() {
+std::string_view JsonReader::read_utf8() {
     if (peek() != '"')
         fail("expected text");
-    const std::string_view utf8 = raw_string(_text);
+    return raw_string(_text);
+}
+
+QString JsonReader::read_text() {
+    const std::string_view utf8 = read_utf8();
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
@@ -247,8 +266,6 @@ double JsonReader::read_number() {
 }
 
 void JsonReader::skip_value() {
-    if (_first.size() > 64)
-        fail("nested too deeply");
     std::string_view key;
     switch (peek_kind()) {
     case Kind::Object:

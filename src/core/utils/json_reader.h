@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillane {
 
@@ -34,6 +33,8 @@ public:
     bool next_element();
 
     QString read_text();
+    // The text's UTF-8 bytes, without making a QString; valid until the next read.
+    std::string_view read_utf8();
     bool read_bool();
     double read_number();
     void read_null();
@@ -46,6 +47,7 @@ public:
 
 private:
     char peek();
+    void open(char c);
     void expect(char c);
     bool literal(const char* word);
     bool next_in_container(char close);
@@ -55,9 +57,11 @@ private:
 
     const char* _p;
     const char* _end;
-    std::vector<bool> _first; // per open container: no member read yet
-    std::string _key;         // a key that had escapes, decoded
-    std::string _text;        // scratch for text with escapes
+    static constexpr int kMaxDepth = 64;
+    bool _first[kMaxDepth] = {}; // per open container: no member read yet
+    int _depth = 0;
+    std::string _key;  // a key that had escapes, decoded
+    std::string _text; // scratch for text with escapes
 };
 
 } // namespace quillane

@@ -57,7 +57,7 @@ const Language* find_language(const QString& text) {
     return nullptr;
 }
 
-[[noreturn]] void not_found(const QString& text) {
+[[noreturn]] void not_found(QStringView text) {
     throw LanguageNotFoundError(QStringLiteral("Language not found: %1").arg(text));
 }
 
@@ -78,7 +78,7 @@ const Language& Language::match(const QString& text) {
     not_found(text);
 }
 
-const Language& Language::from_part3(const QString& code) {
+const Language& Language::from_part3(QStringView code) {
     // ALL_LANGUAGES is ordered by part3, which is always three letters: compare them packed into
     // one number (the queue looks up several codes for every stored job it loads).
     auto packed = [](auto c0, auto c1, auto c2) {

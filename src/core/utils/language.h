@@ -27,7 +27,8 @@ struct Language {
     // Throws LanguageNotFoundError when there is none.
     static const Language& match(const QString& text);
     // Throws LanguageNotFoundError when no entry has this three-letter code.
-    static const Language& from_part3(const QString& code);
+    static const Language& from_part3(QStringView code);
+    static const Language& from_part3(const QString& code) { return from_part3(QStringView(code)); }
 };
 
 class LanguageNotFoundError : public QuillaneError {
