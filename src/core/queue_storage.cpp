@@ -66,11 +66,12 @@ template <typename State> std::string json_array(const std::vector<State>& state
     return to_stored_json(array);
 }
 
-std::optional<QString> optional_text(const std::optional<LocalDateTime>& t) {
+std::optional<QString> timestamp_text(const std::optional<LocalDateTime>& t) {
     return t ? std::optional(t->to_text()) : std::nullopt;
 }
 
-// Reads one row of "SELECT * FROM jobs"; throws QuillaneError or a JSON error on a bad row.
+// The columns of one row of "SELECT * FROM jobs", by name; throws QuillaneError for a missing
+// column or value.
 class RowReader {
 public:
     RowReader(const SqliteStatement& row, const int (&columns)[COLUMN_COUNT])
@@ -244,8 +245,8 @@ void QueueStorage::save_job(const MuxJob& job, int position) {
     insert.bind(7, job_status_name(job.status));
     insert.bind(8, job.error_message);
     insert.bind(9, job.created_at.to_text());
-    insert.bind(10, optional_text(job.started_at));
-    insert.bind(11, optional_text(job.completed_at));
+    insert.bind(10, timestamp_text(job.started_at));
+    insert.bind(11, timestamp_text(job.completed_at));
     insert.bind(12, position);
     insert.run();
     transaction.commit();
