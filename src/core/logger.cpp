@@ -1,6 +1,7 @@
 #include "core/logger.h"
 
 #include "core/errors.h"
+#include "core/utils/exception_report.h"
 #include "core/utils/executable_path.h"
 #include "core/utils/runtime_dirs.h"
 #include "core/version.h"
@@ -12,14 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <typeinfo>
 #include <vector>
 
-#if defined(__GNUG__)
-#include <cxxabi.h>
-#include <memory>
-#endif
 
 namespace quillane {
 
@@ -39,29 +34,6 @@ QString source_tag(LogSource s) {
     return s == LogSource::FE ? QStringLiteral("[FE]") : QStringLiteral("[BE]");
 }
 
-QString type_name(const std::type_info& type) {
-#if defined(__GNUG__)
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    if (status == 0 && demangled)
-        return QString::fromLatin1(demangled.get());
-#endif
-    return QString::fromLatin1(type.name());
-}
-
-QString current_exception_report() {
-    const std::exception_ptr current = std::current_exception();
-    if (!current)
-        return QStringLiteral("(no exception is being handled)");
-    try {
-        std::rethrow_exception(current);
-    } catch (const std::exception& e) {
-        return QStringLiteral("%1: %2").arg(type_name(typeid(e)), QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
 } // namespace
 
 QString log_level_name(LogLevel level) {

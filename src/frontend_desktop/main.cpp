@@ -1,12 +1,16 @@
 #include "core/logger.h"
 #include "core/utils/runtime_dirs.h"
-#include "core/version.h"
+#include "frontend_desktop/application.h"
+#include "frontend_desktop/error_hooks.h"
+#include "frontend_desktop/main_window.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QStyleFactory>
 
 #include <cstdio>
+#include <memory>
 
 using namespace quillane;
 
@@ -16,17 +20,26 @@ int main(int argc, char* argv[]) {
         LOG();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Quillane cannot start: %s\n", e.what());
-        QApplication app(argc, argv);
-        QMessageBox::critical(nullptr, QStringLiteral("Quillane"),
-                              QStringLiteral("Quillane cannot start:\n%1").arg(QString::fromUtf8(e.what())));
+        QuillaneApplication app(argc, argv);
+        present_error(QStringLiteral("Quillane"),
+                      QStringLiteral("Quillane cannot start:\n%1").arg(QString::fromUtf8(e.what())),
+                      nullptr);
         return 1;
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(program_name);
-    QApplication::setApplicationVersion(app_version.to_text());
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("%1 %2").arg(program_name, app_version.to_text()));
-    window.resize(1000, 700);
-    window.show();
+
+    QuillaneApplication app(argc, argv);
+    const QString icon_path = QDir(RUNTIME_DIR()).filePath(QStringLiteral("images/mp4.png"));
+    if (QFileInfo::exists(icon_path))
+        QApplication::setWindowIcon(QIcon(icon_path));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    std::unique_ptr<MainWindow> window;
+    try {
+        window = std::make_unique<MainWindow>();
+    } catch (...) {
+        report_unhandled_exception(QStringLiteral("Raised while building the main window."));
+        return 1;
+    }
+    window->show();
     return app.exec();
 }

@@ -1,0 +1,10 @@
+#include "frontend_desktop/context.h"
+
+namespace quillane {
+
+Context& context() {
+    static Context instance;
+    return instance;
+}
+
+} // namespace quillane

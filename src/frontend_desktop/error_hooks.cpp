@@ -1,0 +1,126 @@
+#include "frontend_desktop/error_hooks.h"
+
+#include "core/logger.h"
+#include "core/utils/exception_report.h"
+#include "frontend_desktop/widgets/scrollable_error_dialog.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace quillane {
+
+namespace {
+
+const QString UNHANDLED_TITLE = QStringLiteral("Unhandled Exception");
+const QString QT_ERROR_TITLE = QStringLiteral("QtError");
+
+// User interface thread only, like everything the hooks show.
+ErrorPresenter& presenter() {
+    static ErrorPresenter instance;
+    return instance;
+}
+QPointer<QWidget> g_dialog_parent;
+bool g_hooks_installed = false;
+QtMessageHandler g_previous_handler = nullptr;
+bool g_showing_qt_error = false;
+bool g_showing_unhandled = false;
+
+void write_stderr(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// A report that must not open a dialog goes to the log and the terminal instead.
+void write_aside(const QString& title, const QString& report) {
+    LOG().error(QStringLiteral("%1: %2").arg(title, report), LogSource::FE);
+    write_stderr(QStringLiteral("%1: %2").arg(title, report));
+}
+
+void show_qt_message(QtMsgType type, const QString& message) {
+    if (g_showing_qt_error) {
+        // Raised while a QtError dialog is open, often by that very dialog: no cascade.
+        write_aside(QT_ERROR_TITLE, message);
+        return;
+    }
+    g_showing_qt_error = true;
+    present_error(QT_ERROR_TITLE, message, g_dialog_parent);
+    g_showing_qt_error = false;
+    if (type == QtFatalMsg)
+        write_stderr(message);
+}
+
+bool on_ui_thread() {
+    return qApp && QThread::currentThread() == qApp->thread();
+}
+
+} // namespace
+
+void set_error_presenter(ErrorPresenter p) {
+    presenter() = std::move(p);
+}
+
+void present_error(const QString& title, const QString& report, QWidget* parent) {
+    if (presenter()) {
+        presenter()(title, report, parent);
+        return;
+    }
+    ScrollableErrorDialog dialog(report, title, 75, parent);
+    dialog.exec();
+}
+
+ErrorHooks::ErrorHooks(QWidget* dialog_parent) {
+    g_dialog_parent = dialog_parent;
+    g_hooks_installed = true;
+    g_previous_handler = qInstallMessageHandler(handle_qt_message);
+}
+
+ErrorHooks::~ErrorHooks() {
+    qInstallMessageHandler(g_previous_handler);
+    g_previous_handler = nullptr;
+    g_hooks_installed = false;
+    g_dialog_parent = nullptr;
+}
+
+void handle_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (on_ui_thread()) {
+        show_qt_message(type, message);
+        return;
+    }
+    // Widgets live on the user interface thread only: the dialog is opened there. A fatal
+    // message cannot wait for that, since the process ends when this handler returns.
+    if (type == QtFatalMsg || !qApp) {
+        write_aside(QT_ERROR_TITLE, message);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [type, message] {
+            if (g_hooks_installed)
+                show_qt_message(type, message);
+            else
+                write_aside(QT_ERROR_TITLE, message);
+        },
+        Qt::QueuedConnection);
+}
+
+void report_unhandled_exception(const QString& where_text) {
+    QString report = QStringLiteral("Unhandled exception:\n%1\n\n%2")
+                         .arg(current_exception_message(), current_exception_report());
+    if (!where_text.isEmpty())
+        report += QLatin1Char('\n') + where_text;
+    if (g_showing_unhandled) {
+        write_aside(UNHANDLED_TITLE, report);
+        return;
+    }
+    g_showing_unhandled = true;
+    present_error(UNHANDLED_TITLE, report, g_dialog_parent);
+    g_showing_unhandled = false;
+    LOG().error(report, LogSource::FE);
+    write_stderr(report);
+}
+
+} // namespace quillane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace quillane {
+
+class MediaInfoReport;
+
+// The application-wide hub through which pages tell each other and the main window their news.
+// Used on the user interface thread only, so every connection is direct.
+class GlobalSignals : public QObject {
+    Q_OBJECT
+signals:
+    void main_window_set_disabled(bool disabled);
+    void main_window_update_status_tip(const QString& message, int timeout);
+    void main_window_clear_status_tip();
+    void main_window_progress_bar_busy(bool busy);
+    void preset_titles_updated();
+    void switch_to_settings();
+    void chapters_updated(const QString& chapters);
+    void video_audio_tracks_detected(const quillane::MediaInfoReport& media_info,
+                                     const QString& file_path, const QList<int>& track_ids);
+    void video_subtitle_tracks_detected(const quillane::MediaInfoReport& media_info,
+                                        const QString& file_path, const QList<int>& track_ids);
+    void video_generate_output_filepath(const QString& file_path);
+    void tab_loaded();
+
+private:
+    friend GlobalSignals& GSigs();
+    GlobalSignals() = default;
+};
+
+// The one hub, created on the first call and kept until the process ends.
+GlobalSignals& GSigs();
+
+} // namespace quillane

@@ -1,0 +1,245 @@
+#include "frontend_desktop/main_window.h"
+
+#include "core/version.h"
+#include "frontend_desktop/error_hooks.h"
+#include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/navigation/navigation_tabs.h"
+#include "frontend_desktop/tab_registry.h"
+#include "frontend_desktop/utils/general_worker.h"
+#include "frontend_desktop/widgets/color_scheme.h"
+#include "frontend_desktop/widgets/resizable_stacked_widget.h"
+#include "frontend_desktop/widgets/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMetaMethod>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace quillane {
+
+namespace {
+constexpr int BUSY_INDICATOR_WIDTH = 170;
+constexpr int PAGE_STACK_MIN_WIDTH = 500;
+constexpr QSize DEFAULT_WINDOW_SIZE{1000, 700};
+const QString RESET_TEXT = QStringLiteral("Reset");
+const QString CONFIRM_TEXT = QStringLiteral("Confirm?");
+
+bool invoke_if_present(QObject* object, const char* signature, const char* name) {
+    if (!object || object->metaObject()->indexOfMethod(signature) < 0)
+        return false;
+    return QMetaObject::invokeMethod(object, name);
+}
+
+QString describe(const QWidget* widget) {
+    return QStringLiteral("%1(objectName=\"%2\")")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+}
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("%1 %2").arg(program_name, app_version.to_text()));
+    _error_hooks = std::make_unique<ErrorHooks>(this);
+
+    GlobalSignals& hub = GSigs();
+    connect(&hub, &GlobalSignals::main_window_update_status_tip, this,
+            &MainWindow::update_status_tip);
+    connect(&hub, &GlobalSignals::main_window_clear_status_tip, this,
+            &MainWindow::clear_status_tip);
+    connect(&hub, &GlobalSignals::main_window_set_disabled, this,
+            &MainWindow::set_window_disabled);
+    connect(&hub, &GlobalSignals::main_window_progress_bar_busy, this,
+            &MainWindow::set_progress_bar_busy);
+    connect(&hub, &GlobalSignals::switch_to_settings, this, &MainWindow::switch_to_settings);
+
+    status_bar = new QStatusBar(this);
+    setStatusBar(status_bar);
+    status_progress_bar = new QProgressBar(this);
+    status_progress_bar->setFixedWidth(BUSY_INDICATOR_WIDTH);
+    status_progress_bar->hide();
+    status_bar->addPermanentWidget(status_progress_bar);
+
+    _reset_timer = new QTimer(this);
+    _reset_timer->setInterval(RESET_CONFIRM_MS);
+    connect(_reset_timer, &QTimer::timeout, this, &MainWindow::on_reset_timeout);
+    reset_btn = new QPushButton(RESET_TEXT, this);
+    connect(reset_btn, &QPushButton::clicked, this, &MainWindow::on_reset_clicked);
+    reset_btn->hide();
+    status_bar->addPermanentWidget(reset_btn);
+    connect(&hub, &GlobalSignals::tab_loaded, this, &MainWindow::on_tab_loaded);
+
+    nav = new NavigationTabs(this);
+    stacked_widget = new ResizableStackedWidget(this);
+    stacked_widget->setMinimumWidth(PAGE_STACK_MIN_WIDTH);
+    for (Tabs tab : ALL_TABS) {
+        QWidget* page = get_tab_widget_class(tab).create(this);
+        stacked_widget->addWidget(page);
+        tabs[tab] = page;
+    }
+    connect(nav, &NavigationTabs::tabRequested, stacked_widget,
+            &ResizableStackedWidget::setCurrentIndex);
+    nav->installEventFilter(this);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->addWidget(nav, 1);
+    layout->addWidget(build_v_line(QMargins(1, 1, 1, 1)));
+    layout->addWidget(stacked_widget, 5);
+    setCentralWidget(central);
+    resize(DEFAULT_WINDOW_SIZE);
+
+    QTimer::singleShot(1000, this, [this] {
+        QTimer::singleShot(1, this, [this] { start_log_clean_up(); });
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::apply_configuration(const QString& theme, LogLevel log_level) {
+    if (theme == QLatin1String("Auto"))
+        color_scheme().unset();
+    else if (theme == QLatin1String("Light"))
+        color_scheme().set(ColorScheme::Scheme::Light);
+    else
+        color_scheme().set(ColorScheme::Scheme::Dark);
+    LOG().set_log_level(log_level);
+    LOG().info(QStringLiteral("Applied config - Theme: %1, Log Level: %2")
+                   .arg(theme, log_level_name(log_level)));
+}
+
+void MainWindow::start_log_clean_up() {
+    // Neither the result nor a failure matters to anyone; the next start tries again.
+    auto* worker = new GeneralWorker(this, [] { LOG().clean_up_logs(MAX_LOGS); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void MainWindow::update_status_tip(const QString& message, int timer) {
+    status_bar->showMessage(message, timer > 0 ? timer : 0);
+}
+
+void MainWindow::clear_status_tip() {
+    status_bar->clearMessage();
+}
+
+void MainWindow::set_window_disabled(bool disabled) {
+    setDisabled(disabled);
+}
+
+void MainWindow::set_progress_bar_busy(bool busy) {
+    if (busy) {
+        status_progress_bar->setRange(0, 0);
+        status_progress_bar->show();
+    } else {
+        status_progress_bar->hide();
+        status_progress_bar->setRange(0, 100);
+    }
+}
+
+void MainWindow::show_page(int index) {
+    stacked_widget->setCurrentIndex(index);
+    if (QAbstractButton* button = nav->tab_button_group->button(index))
+        button->setChecked(true);
+}
+
+void MainWindow::switch_to_settings() {
+    show_page(tab_index(Tabs::Settings));
+}
+
+void MainWindow::on_tab_loaded() {
+    _reset_timer->stop();
+    reset_btn->setText(RESET_TEXT);
+    reset_btn->show();
+}
+
+void MainWindow::on_reset_clicked() {
+    if (!_reset_timer->isActive()) {
+        reset_btn->setText(CONFIRM_TEXT);
+        _reset_timer->start();
+        return;
+    }
+    reset_all_tabs();
+    _reset_timer->stop();
+    reset_btn->setText(RESET_TEXT);
+    reset_btn->hide();
+}
+
+void MainWindow::on_reset_timeout() {
+    _reset_timer->stop();
+    reset_btn->setText(RESET_TEXT);
+}
+
+void MainWindow::reset_all_tabs() {
+    for (Tabs tab : ALL_TABS) {
+        QWidget* page = tabs.at(tab);
+        if (invoke_if_present(page, "reset_tab()", "reset_tab"))
+            continue;
+        auto* multi_track = page->property("multi_track").value<QObject*>();
+        if (invoke_if_present(multi_track, "reset_to_single_tab()", "reset_to_single_tab"))
+            continue;
+        LOG().warning(
+            QStringLiteral("Tab %1 does not have a reset_tab method or multi_track attribute.")
+                .arg(describe(page)),
+            LogSource::FE);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != nav || event->type() != QEvent::Wheel)
+        return QMainWindow::eventFilter(watched, event);
+    const int current = stacked_widget->currentIndex();
+    const int last = stacked_widget->count() - 1; // the settings page
+    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    // Wheeling walks the input and output pages; it never enters Settings going down.
+    if (delta < 0 && current < last - 1) {
+        show_page(current + 1);
+        return true;
+    }
+    if (delta > 0 && current > 0) {
+        show_page(current - 1);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::show_after_start(const QString& title, const QString& message) {
+    _start_up_problems.append({title, message});
+    if (_shown_once)
+        QTimer::singleShot(0, this, [this] { present_start_up_problems(); });
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (_shown_once)
+        return;
+    _shown_once = true;
+    // After the window has painted, so the dialog opens over a visible window.
+    QTimer::singleShot(0, this, [this] { present_start_up_problems(); });
+}
+
+void MainWindow::present_start_up_problems() {
+    while (!_start_up_problems.isEmpty()) {
+        const auto [title, message] = _start_up_problems.takeFirst();
+        present_error(title, message, this);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Child pages get no close event of their own; the output page must stop its worker here.
+    for (const auto& [tab, page] : tabs) {
+        if (!page->close()) {
+            stacked_widget->currentWidget()->show();
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace quillane

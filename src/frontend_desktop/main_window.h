@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/logger.h"
+#include "frontend_desktop/types/tabs.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+
+#include <map>
+#include <memory>
+
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+namespace quillane {
+
+class ErrorHooks;
+class NavigationTabs;
+class ResizableStackedWidget;
+
+// The one window: navigation column, page stack, status bar with busy indicator and Reset.
+//
+// Reset asks each page, through Qt's meta-object system, for one of:
+//   Q_INVOKABLE void reset_tab();                       (video, chapters)
+//   Q_PROPERTY(QObject* multi_track ...) whose object has
+//   Q_INVOKABLE void reset_to_single_tab();              (audio, subtitles)
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int RESET_CONFIRM_MS = 3000;
+    static constexpr int MAX_LOGS = 50;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Sets the colour scheme ("Auto": the system's, "Light", anything else dark) and the log level.
+    static void apply_configuration(const QString& theme, LogLevel log_level);
+
+    // A problem found while starting (say, a settings or queue file set aside) is shown once,
+    // after the window has been shown.
+    void show_after_start(const QString& title, const QString& message);
+
+    std::map<Tabs, QWidget*> tabs;
+    NavigationTabs* nav;
+    ResizableStackedWidget* stacked_widget;
+    QStatusBar* status_bar;
+    QProgressBar* status_progress_bar;
+    QPushButton* reset_btn;
+
+public slots:
+    void update_status_tip(const QString& message, int timer);
+    void clear_status_tip();
+    void set_window_disabled(bool disabled);
+    void set_progress_bar_busy(bool busy);
+    void switch_to_settings();
+    void on_tab_loaded();
+    void reset_all_tabs();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void show_page(int index);
+    void on_reset_clicked();
+    void on_reset_timeout();
+    void start_log_clean_up();
+    void present_start_up_problems();
+
+    std::unique_ptr<ErrorHooks> _error_hooks;
+    QTimer* _reset_timer;
+    QList<QPair<QString, QString>> _start_up_problems;
+    bool _shown_once = false;
+};
+
+} // namespace quillane

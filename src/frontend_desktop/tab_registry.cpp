@@ -1,0 +1,37 @@
+#include "frontend_desktop/tab_registry.h"
+
+#include "frontend_desktop/navigation/tabs/placeholder_tab.h"
+
+namespace quillane {
+
+namespace {
+const QString SETTINGS_TAB_CLASS = QStringLiteral("SettingsTab");
+
+TabWidgetClass placeholder(Tabs tab, const QString& class_name) {
+    return {class_name, [tab](QWidget* parent) { return new PlaceholderTab(tab, parent); }};
+}
+} // namespace
+
+TabWidgetClass get_tab_widget_class(Tabs tab) {
+    switch (tab) {
+    case Tabs::Video:
+        return placeholder(tab, QStringLiteral("VideoTab"));
+    case Tabs::Audio:
+        return placeholder(tab, QStringLiteral("MultiAudioTab"));
+    case Tabs::Subtitles:
+        return placeholder(tab, QStringLiteral("MultiSubtitleTab"));
+    case Tabs::Chapters:
+        return placeholder(tab, QStringLiteral("ChapterTab"));
+    case Tabs::Output:
+        return placeholder(tab, QStringLiteral("OutputTab"));
+    case Tabs::Settings:
+        return placeholder(tab, SETTINGS_TAB_CLASS);
+    }
+    return {};
+}
+
+bool is_settings_page(const TabWidgetClass& page_class) {
+    return page_class.class_name == SETTINGS_TAB_CLASS;
+}
+
+} // namespace quillane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+namespace quillane {
+
+// The one place that knows how the application's colour scheme is set, unset and read.
+// Qt 6.8 and later keep it in the style hints; below that the scheme is the application palette
+// (a dark Fusion palette, or the style's standard one) and is read back from that palette.
+class ColorScheme : public QObject {
+    Q_OBJECT
+public:
+    enum class Scheme { Unknown, Light, Dark };
+    Q_ENUM(Scheme)
+
+    // The effective scheme right now: what the user chose, or else what the system gives.
+    Scheme current() const;
+    void set(Scheme scheme);
+    // Lets the system's scheme apply again.
+    void unset();
+
+signals:
+    // Once per real change of the effective scheme.
+    void changed(quillane::ColorScheme::Scheme scheme);
+
+private:
+    friend ColorScheme& color_scheme();
+    ColorScheme();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void emit_if_changed();
+
+    Scheme _last_seen = Scheme::Unknown;
+};
+
+// The process-wide instance; needs the Qt application object to exist.
+ColorScheme& color_scheme();
+
+} // namespace quillane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMargins>
+
+class QFrame;
+class QWheelEvent;
+class QWidget;
+
+namespace quillane {
+
+// A sunken separator line; margins are the frame's content margins.
+QFrame* build_h_line(const QMargins& margins);
+QFrame* build_v_line(const QMargins& margins);
+
+// After delay ms, gives widget the geometry (without frame) of the top-most widget above it, so
+// that a dialog opens covering the main window. A widget without a parent keeps its geometry.
+void set_top_parent_geometry(QWidget* widget, int delay = 1);
+
+// Lets the wheel scroll the surrounding page instead of changing the widget's value.
+void cancel_scroll_event(QWheelEvent* event);
+
+} // namespace quillane
