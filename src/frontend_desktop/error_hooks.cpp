@@ -86,16 +86,21 @@ ErrorHooks::~ErrorHooks() {
 void handle_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
-    if (on_ui_thread()) {
-        show_qt_message(type, message);
+    if (type == QtFatalMsg) {
+        // The process ends when this handler returns: show it now if this thread may.
+        if (on_ui_thread())
+            show_qt_message(type, message);
+        else
+            write_aside(QT_ERROR_TITLE, message);
         return;
     }
-    // Widgets live on the user interface thread only: the dialog is opened there. A fatal
-    // message cannot wait for that, since the process ends when this handler returns.
-    if (type == QtFatalMsg || !qApp) {
+    if (!qApp) {
         write_aside(QT_ERROR_TITLE, message);
         return;
     }
+    // Shown from the event loop of the user interface thread: widgets live there only, and
+    // outside this handler a message raised while the dialog is open reaches the guard above
+    // (Qt itself would print it to the terminal alone).
     QMetaObject::invokeMethod(
         qApp,
         [type, message] {

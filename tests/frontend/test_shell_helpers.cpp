@@ -72,7 +72,7 @@ private slots:
         auto* worker = new GeneralWorker(&owner, [&calls] { ++calls; });
         QSignalSpy finished(worker, &GeneralWorker::job_finished);
         worker->start();
-        QVERIFY(finished.wait(5000));
+        QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(calls, 1);
         QVERIFY(!finished.at(0).at(0).value<QVariant>().isValid());
     }
@@ -101,7 +101,7 @@ private slots:
         QSignalSpy finished(worker, &GeneralWorker::job_finished);
         QSignalSpy failed(worker, &GeneralWorker::job_failed);
         worker->start();
-        QVERIFY(failed.wait(5000));
+        QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), expected);
         QVERIFY(worker->wait(5000));
         QCoreApplication::processEvents();

@@ -28,7 +28,7 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, render(rect.size(), mode, scale));
+        painter->drawPixmap(rect, render(rect.size() * scale, mode, scale));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
@@ -37,12 +37,16 @@ public:
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State,
                          qreal scale) override {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        return render(size * scale, mode, scale);
+#else
+        // Before Qt 6.8 QIcon hands over the size already in device pixels.
         return render(size, mode, scale);
+#endif
     }
 
 private:
-    QPixmap render(const QSize& size, QIcon::Mode mode, qreal scale) const {
-        const QSize device_size = size * scale;
+    QPixmap render(const QSize& device_size, QIcon::Mode mode, qreal scale) const {
         if (device_size.isEmpty())
             return {};
         const QString cache_key = QStringLiteral("%1|%2|%3x%4|%5")
