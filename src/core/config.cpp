@@ -79,9 +79,10 @@ void Config::load() {
         const QString backup =
             free_backup_name(backup_base(_config_path, QStringLiteral("invalid")));
         move_aside(_config_path, backup);
-        LOG().error(QStringLiteral("%1 is not valid TOML (%2); moved it to %3 and using the "
-                                   "default settings")
-                        .arg(_config_path, e.message(), backup));
+        _load_problem = QStringLiteral("%1 is not valid TOML (%2); moved it to %3 and using the "
+                                       "default settings")
+                            .arg(_config_path, e.message(), backup);
+        LOG().error(*_load_problem);
         return;
     }
     const auto found = parsed->get(kGeneral, QStringLiteral("config_version"));

@@ -25,6 +25,8 @@ public:
     explicit Config(const QString& config_path);
 
     const QString& config_path() const { return _config_path; }
+    // What loading had to set aside (a file that is not valid TOML), for the user to see once.
+    const std::optional<QString>& load_problem() const { return _load_problem; }
     QString version() const;
 
     std::optional<TomlValue> get(const QString& section, const QString& key) const;
@@ -68,6 +70,7 @@ private:
     const QString _config_path;
     mutable std::mutex _mutex;
     TomlDocument _document;
+    std::optional<QString> _load_problem;
 };
 
 // The process's settings: CONFIG_DIR/config.toml, created on first use after the nearest .env

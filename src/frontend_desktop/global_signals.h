@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/utils/media_info_report.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 namespace quillane {
-
-class MediaInfoReport;
 
 // The application-wide hub through which pages tell each other and the main window their news.
 // Used on the user interface thread only, so every connection is direct.

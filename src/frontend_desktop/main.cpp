@@ -1,3 +1,4 @@
+#include "core/config.h"
 #include "core/logger.h"
 #include "core/utils/runtime_dirs.h"
 #include "frontend_desktop/application.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     try {
         runtime_dirs();
         LOG();
+        Conf();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Quillane cannot start: %s\n", e.what());
         QuillaneApplication app(argc, argv);

@@ -43,8 +43,8 @@ QString describe(const QWidget* widget) {
 }
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("%1 %2").arg(program_name, app_version.to_text()));
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), conf(Conf()) {
+    setWindowTitle(QStringLiteral("%1 %2").arg(program_name, conf.version()));
     _error_hooks = std::make_unique<ErrorHooks>(this);
 
     GlobalSignals& hub = GSigs();
@@ -93,6 +93,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout->addWidget(stacked_widget, 5);
     setCentralWidget(central);
     resize(DEFAULT_WINDOW_SIZE);
+
+    apply_configuration(conf.theme(), conf.log_level());
+    if (const std::optional<QString>& problem = conf.load_problem())
+        show_after_start(QStringLiteral("Settings Error"), *problem);
 
     QTimer::singleShot(1000, this, [this] {
         QTimer::singleShot(1, this, [this] { start_log_clean_up(); });

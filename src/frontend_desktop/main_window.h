@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config.h"
 #include "core/logger.h"
 #include "frontend_desktop/types/tabs.h"
 
@@ -39,10 +40,11 @@ public:
     // Sets the colour scheme ("Auto": the system's, "Light", anything else dark) and the log level.
     static void apply_configuration(const QString& theme, LogLevel log_level);
 
-    // A problem found while starting (say, a settings or queue file set aside) is shown once,
-    // after the window has been shown.
+    // A problem found while starting (a settings or queue file set aside) is shown once, after
+    // the window has been shown. The settings store's own problem is taken at construction.
     void show_after_start(const QString& title, const QString& message);
 
+    Config& conf;
     std::map<Tabs, QWidget*> tabs;
     NavigationTabs* nav;
     ResizableStackedWidget* stacked_widget;

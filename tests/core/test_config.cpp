@@ -139,6 +139,10 @@ private slots:
         for (const QString& name : taken)
             QCOMPARE(read_file(dir.filePath(name)), QByteArray("earlier backup"));
         QCOMPARE(conf.theme(), QStringLiteral("Auto"));
+        // Only a broken file is worth telling the user about; another version is expected.
+        QCOMPARE(conf.load_problem().has_value(), backup.contains(QStringLiteral("invalid")));
+        if (conf.load_problem())
+            QVERIFY(conf.load_problem()->contains(backup));
         conf.save();
         QCOMPARE(read_file(dir.filePath("config.toml")), Config::default_document());
     }
