@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,6 +16,24 @@ namespace quillane {
 
 namespace {
 constexpr QSize NAV_ICON_SIZE{32, 32};
+
+// Flat buttons; the page shown is tinted with the palette's highlight so it stands out in light
+// and dark schemes alike, while icon and text keep the scheme's own colour.
+QString button_style(const QColor& highlight) {
+    const auto tint = [&highlight](double alpha) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(highlight.red())
+            .arg(highlight.green())
+            .arg(highlight.blue())
+            .arg(int(alpha * 255));
+    };
+    return QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 6px; "
+                          "padding: 6px 2px; background: transparent; }"
+                          "QToolButton:hover { background: %1; }"
+                          "QToolButton:checked { background: %2; border-color: %3; }"
+                          "QToolButton:pressed { background: %3; }")
+        .arg(tint(0.12), tint(0.28), tint(0.45));
+}
 
 QToolButton* build_tab_button(const TabInfo& info, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -47,6 +66,19 @@ NavigationTabs::NavigationTabs(QWidget* parent) : QWidget(parent) {
     }
     layout->addStretch();
     tab_button_group->button(0)->setChecked(true);
+    apply_button_style();
+}
+
+void NavigationTabs::apply_button_style() {
+    const QString style = button_style(palette().color(QPalette::Highlight));
+    if (style != styleSheet()) // setting it raises another palette change
+        setStyleSheet(style);
+}
+
+void NavigationTabs::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        apply_button_style();
 }
 
 } // namespace quillane

@@ -18,6 +18,12 @@ public:
 signals:
     // Every click on a page button, also on the one already checked.
     void tabRequested(int index);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void apply_button_style();
 };
 
 } // namespace quillane
