@@ -1,5 +1,6 @@
 #include "core/config.h"
 #include "core/logger.h"
+#include "core/utils/media_info.h"
 #include "core/utils/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
@@ -30,6 +31,8 @@ int main(int argc, char* argv[]) {
     }
 
     QuillaneApplication app(argc, argv);
+    // After the application object, which sets the locale from the environment.
+    ensure_utf8_ctype();
     const QString icon_path = QDir(RUNTIME_DIR()).filePath(QStringLiteral("images/mp4.png"));
     if (QFileInfo::exists(icon_path))
         QApplication::setWindowIcon(QIcon(icon_path));

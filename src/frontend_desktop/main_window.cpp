@@ -52,8 +52,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), conf(Conf()) {
             &MainWindow::update_status_tip);
     connect(&hub, &GlobalSignals::main_window_clear_status_tip, this,
             &MainWindow::clear_status_tip);
-    connect(&hub, &GlobalSignals::main_window_set_disabled, this,
-            &MainWindow::set_window_disabled);
+    connect(&hub, &GlobalSignals::main_window_set_disabled, this, &MainWindow::set_window_disabled);
     connect(&hub, &GlobalSignals::main_window_progress_bar_busy, this,
             &MainWindow::set_progress_bar_busy);
     connect(&hub, &GlobalSignals::switch_to_settings, this, &MainWindow::switch_to_settings);
@@ -98,9 +97,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), conf(Conf()) {
     if (const std::optional<QString>& problem = conf.load_problem())
         show_after_start(QStringLiteral("Settings Error"), *problem);
 
-    QTimer::singleShot(1000, this, [this] {
-        QTimer::singleShot(1, this, [this] { start_log_clean_up(); });
-    });
+    QTimer::singleShot(1000, this,
+                       [this] { QTimer::singleShot(1, this, [this] { start_log_clean_up(); }); });
 }
 
 MainWindow::~MainWindow() = default;

@@ -51,21 +51,20 @@ private slots:
         QTest::addColumn<int>("end");
         QTest::addColumn<bool>("shift");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("tab inserts four spaces mid-line") << "abcdef" << 3 << 3 << false
-                                                         << "abc    def";
+        QTest::newRow("tab inserts four spaces mid-line")
+            << "abcdef" << 3 << 3 << false << "abc    def";
         QTest::newRow("tab inserts four spaces after one") << " x" << 1 << 1 << false << "     x";
         QTest::newRow("shift-tab removes two spaces") << "  x" << 3 << 3 << true << "x";
         QTest::newRow("shift-tab removes a tab") << "\tx\ty" << 0 << 0 << true << "x\ty";
         QTest::newRow("shift-tab leaves a bare line") << "x" << 1 << 1 << true << "x";
         QTest::newRow("shift-tab removes four of six") << "      x" << 0 << 0 << true << "  x";
-        QTest::newRow("shift-tab counts a tab as one")
-            << " \t x" << 0 << 0 << true << "x";
-        QTest::newRow("empty middle line indented") << "a\n\nc" << 0 << 4 << false
-                                                    << "    a\n    \n    c";
+        QTest::newRow("shift-tab counts a tab as one") << " \t x" << 0 << 0 << true << "x";
+        QTest::newRow("empty middle line indented")
+            << "a\n\nc" << 0 << 4 << false << "    a\n    \n    c";
         QTest::newRow("selection ending at a line start covers it")
             << "a\nb\nc" << 0 << 2 << false << "    a\n    b\nc";
-        QTest::newRow("empty last line kept") << "a\nb\n" << 0 << 4 << false
-                                              << "    a\n    b\n    ";
+        QTest::newRow("empty last line kept") << "a\nb\n"
+                                              << 0 << 4 << false << "    a\n    b\n    ";
         QTest::newRow("partial selection covers whole lines")
             << "one\ntwo\nthree" << 5 << 9 << false << "one\n    two\n    three";
         QTest::newRow("dedent selection") << "    a\n  b\nc" << 0 << 10 << true << "a\nb\nc";
@@ -154,8 +153,10 @@ private slots:
     void pop_out_okay_replaces_and_cancel_keeps_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("okay") << "Okay" << "CHAPTER01=00:00:05.000";
-        QTest::newRow("cancel") << "Cancel" << "CHAPTER01=00:00:00.000";
+        QTest::newRow("okay") << "Okay"
+                              << "CHAPTER01=00:00:05.000";
+        QTest::newRow("cancel") << "Cancel"
+                                << "CHAPTER01=00:00:00.000";
     }
     void pop_out_okay_replaces_and_cancel_keeps() {
         QFETCH(QString, button);

@@ -29,10 +29,10 @@ private slots:
         QTest::addColumn<int>("percentage");
         QTest::addColumn<QSize>("expected");
         QTest::newRow("no parent") << std::optional<QSize>() << 75 << QSize(400, 500);
-        QTest::newRow("75 percent") << std::optional<QSize>(QSize(1000, 700)) << 75
-                                    << QSize(750, 525);
-        QTest::newRow("85 percent cut down") << std::optional<QSize>(QSize(801, 601)) << 85
-                                             << QSize(680, 510);
+        QTest::newRow("75 percent")
+            << std::optional<QSize>(QSize(1000, 700)) << 75 << QSize(750, 525);
+        QTest::newRow("85 percent cut down")
+            << std::optional<QSize>(QSize(801, 601)) << 85 << QSize(680, 510);
     }
     void size_from_parent() {
         QFETCH(std::optional<QSize>, parent_size);

@@ -120,7 +120,8 @@ private slots:
 
     void registered_icons_follow_the_scheme() {
         QToolButton button;
-        IconThemeSwap().register_widget(&button, QStringLiteral("mdi.video-outline"), QSize(32, 32));
+        IconThemeSwap().register_widget(&button, QStringLiteral("mdi.video-outline"),
+                                        QSize(32, 32));
         QCOMPARE(button.iconSize(), QSize(32, 32));
         QCOMPARE(icon_color(button.icon()), QColor(Qt::black));
         color_scheme().set(ColorScheme::Scheme::Dark);

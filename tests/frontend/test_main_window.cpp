@@ -294,10 +294,18 @@ private slots:
         QFETCH(int, dialogs);
         g_shown.clear();
         switch (kind) {
-        case 0: qWarning("QObject::connect: No such signal"); break;
-        case 1: qCritical("QObject::connect: No such signal"); break;
-        case 2: qDebug("QObject::connect: No such signal"); break;
-        default: qInfo("QObject::connect: No such signal"); break;
+        case 0:
+            qWarning("QObject::connect: No such signal");
+            break;
+        case 1:
+            qCritical("QObject::connect: No such signal");
+            break;
+        case 2:
+            qDebug("QObject::connect: No such signal");
+            break;
+        default:
+            qInfo("QObject::connect: No such signal");
+            break;
         }
         QCoreApplication::processEvents();
         QCOMPARE(g_shown.size(), dialogs);
@@ -365,15 +373,14 @@ private slots:
         LOG().info(QStringLiteral("make sure this run's log exists"));
         const QDir logs = QFileInfo(LOG().log_file()).absoluteDir();
         for (int i = 0; i < 60; ++i) {
-            QFile old(logs.filePath(
-                QStringLiteral("quillane_2001-01-01_00-00-%1_abcdefg.log").arg(i % 60, 2, 10,
-                                                                              QLatin1Char('0'))));
+            QFile old(logs.filePath(QStringLiteral("quillane_2001-01-01_00-00-%1_abcdefg.log")
+                                        .arg(i % 60, 2, 10, QLatin1Char('0'))));
             QVERIFY(old.open(QIODevice::WriteOnly));
         }
         QVERIFY(logs.entryList({QStringLiteral("*.log")}, QDir::Files).size() > 50);
         window = std::make_unique<MainWindow>();
-        QTRY_COMPARE_WITH_TIMEOUT(logs.entryList({QStringLiteral("*.log")}, QDir::Files).size(),
-                                  50, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(logs.entryList({QStringLiteral("*.log")}, QDir::Files).size(), 50,
+                                  5000);
         QVERIFY(QFile::exists(LOG().log_file()));
     }
 };

@@ -22,13 +22,18 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("video") << Tabs::Video << 1 << "Video" << "mdi.video-outline";
-        QTest::newRow("audio") << Tabs::Audio << 2 << "Audio" << "mdi.music-note";
-        QTest::newRow("subtitles") << Tabs::Subtitles << 3 << "Subtitles" << "mdi.card-text-outline";
+        QTest::newRow("video") << Tabs::Video << 1 << "Video"
+                               << "mdi.video-outline";
+        QTest::newRow("audio") << Tabs::Audio << 2 << "Audio"
+                               << "mdi.music-note";
+        QTest::newRow("subtitles") << Tabs::Subtitles << 3 << "Subtitles"
+                                   << "mdi.card-text-outline";
         QTest::newRow("chapters") << Tabs::Chapters << 4 << "Chapters"
                                   << "mdi.bookmark-minus-outline";
-        QTest::newRow("output") << Tabs::Output << 5 << "Output" << "mdi.page-next-outline";
-        QTest::newRow("settings") << Tabs::Settings << 6 << "Settings" << "mdi.cog-outline";
+        QTest::newRow("output") << Tabs::Output << 5 << "Output"
+                                << "mdi.page-next-outline";
+        QTest::newRow("settings") << Tabs::Settings << 6 << "Settings"
+                                  << "mdi.cog-outline";
     }
     void pages_in_order() {
         QFETCH(Tabs, tab);

@@ -51,7 +51,8 @@ private slots:
 
     void worker_reports_result_on_ui_thread() {
         QObject owner;
-        auto* worker = new GeneralWorker(&owner, [](int a, int b) { return a * b; }, 6, 7);
+        auto* worker = new GeneralWorker(
+            &owner, [](int a, int b) { return a * b; }, 6, 7);
         QVariant result;
         QThread* receiving_thread = nullptr;
         connect(worker, &GeneralWorker::job_finished, this, [&](const QVariant& r) {
@@ -162,7 +163,8 @@ private slots:
         const QString marker = bin.filePath(QStringLiteral("opened.txt"));
         QFile script(bin.filePath(QStringLiteral("xdg-open")));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" >> '%1'\n").arg(marker).toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" >> '%1'\n").arg(marker).toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

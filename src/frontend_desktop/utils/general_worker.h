@@ -19,8 +19,7 @@ public:
     // nothing reports an empty QVariant; any other result is wrapped with QVariant::fromValue.
     template <typename F, typename... Args>
     GeneralWorker(QObject* parent, F&& func, Args&&... args)
-        : QThread(parent),
-          _call(bind(std::forward<F>(func), std::forward<Args>(args)...)) {}
+        : QThread(parent), _call(bind(std::forward<F>(func), std::forward<Args>(args)...)) {}
 
     // Waits for a running call, so that destroying the owner never leaves a thread behind.
     ~GeneralWorker() override;

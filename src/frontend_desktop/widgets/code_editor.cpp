@@ -119,8 +119,8 @@ void CodeEditor::line_number_area_paint_event(QPaintEvent* event) {
     const int line_height = fontMetrics().height();
     while (block.isValid() && top <= event->rect().bottom()) {
         if (block.isVisible()) {
-            painter.drawText(0, int(top), _line_number_area->width(), line_height,
-                             Qt::AlignRight, QString::number(number + 1));
+            painter.drawText(0, int(top), _line_number_area->width(), line_height, Qt::AlignRight,
+                             QString::number(number + 1));
         }
         top += blockBoundingRect(block).height();
         block = block.next();

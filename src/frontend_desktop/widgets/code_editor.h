@@ -15,7 +15,7 @@ namespace quillane {
 class LineNumberArea;
 
 struct CodeEditorOptions {
-    bool line_numbers = true;      // line-number strip and current-line highlight
+    bool line_numbers = true; // line-number strip and current-line highlight
     bool wrap_text = false;
     bool mono_font = true;
     bool pop_out_expansion = false; // a button that opens the text in a large dialog

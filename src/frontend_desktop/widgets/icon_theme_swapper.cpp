@@ -10,8 +10,7 @@ IconThemeSwapper::IconThemeSwapper() {
 }
 
 void IconThemeSwapper::register_widget(QAbstractButton* widget, const QString& icon_name,
-                                       std::optional<QSize> icon_size,
-                                       const IconOptions& options) {
+                                       std::optional<QSize> icon_size, const IconOptions& options) {
     _registry.append({widget, icon_name, options});
     widget->setIcon(IconProvider::icon(icon_name, options));
     if (icon_size)
