@@ -1,0 +1,20 @@
+#include "frontend_desktop/navigation/tabs/desktop_queue_callback.h"
+
+#include "frontend_desktop/navigation/tabs/output_tab.h"
+
+namespace quillane {
+
+void DesktopQueueCallback::on_job_added(const MuxJob& job) {
+    emit _page._job_added_signal(job.job_id);
+}
+
+void DesktopQueueCallback::on_job_status_changed(const MuxJob& job) {
+    emit _page._job_status_changed_signal(job.job_id);
+}
+
+void DesktopQueueCallback::on_job_progress(const MuxJob& job, double progress,
+                                           const QString& message) {
+    emit _page._job_progress_signal(job.job_id, progress, message);
+}
+
+} // namespace quillane

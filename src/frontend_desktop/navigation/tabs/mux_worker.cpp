@@ -1,0 +1,53 @@
+#include "frontend_desktop/navigation/tabs/mux_worker.h"
+
+#include "core/logger.h"
+#include "core/utils/exception_report.h"
+
+namespace quillane {
+
+namespace {
+// The failure text for a job whose run raised; call it inside the catch block.
+QString failure_text(const MuxJob& job) {
+    const QString traceback =
+        QStringLiteral("%1\n  raised in VideoMuxer::mux_from_job\n  called by MuxWorker::run for "
+                       "job %2 (output %3)")
+            .arg(current_exception_report(), job.id_text(), job.output_file);
+    return QStringLiteral("Muxing failed: %1\n\nTraceback:\n%2")
+        .arg(current_exception_message(), traceback);
+}
+} // namespace
+
+MuxWorker::MuxWorker(QueueManager& queue_manager, QObject* parent,
+                     VideoMuxer::PathSource mp4box_path)
+    : QThread(parent), queue_manager(queue_manager),
+      muxer(nullptr, queue_manager, std::move(mp4box_path)) {}
+
+MuxWorker::~MuxWorker() {
+    stop();
+    wait();
+}
+
+void MuxWorker::run() {
+    while (is_running) {
+        std::optional<MuxJob> next;
+        for (MuxJob& job : queue_manager.get_queued_jobs()) {
+            if (!_raised.contains(job.job_id)) {
+                next = std::move(job);
+                break;
+            }
+        }
+        if (!next)
+            return;
+        try {
+            muxer.mux_from_job(*next);
+            emit job_finished(next->job_id);
+        } catch (...) {
+            const QString text = failure_text(*next);
+            LOG().error(text);
+            _raised.insert(next->job_id);
+            emit job_failed(next->job_id, text);
+        }
+    }
+}
+
+} // namespace quillane

@@ -1,0 +1,308 @@
+#include "frontend_desktop/navigation/tabs/output_tab.h"
+
+#include "core/config.h"
+#include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/main_window.h"
+#include "frontend_desktop/navigation/tabs/desktop_queue_callback.h"
+#include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "frontend_desktop/navigation/tabs/mux_worker.h"
+#include "frontend_desktop/navigation/tabs/table_button_delegate.h"
+#include "frontend_desktop/widgets/icon_theme_swapper.h"
+#include "frontend_desktop/widgets/scrollable_error_dialog.h"
+#include "frontend_desktop/widgets/widget_helpers.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+const QString START_TEXT = QStringLiteral("Start Queue");
+const QString STOP_TEXT = QStringLiteral("Stop Queue");
+} // namespace
+
+OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
+    : QWidget(main_window), main_window(main_window), queue_manager(queue_manager) {
+    setObjectName(QStringLiteral("OutputTab"));
+    const std::optional<QString> notice = queue_manager.enable_persistence();
+    callback = std::make_unique<DesktopQueueCallback>(*this);
+    queue_manager.register_callback(callback.get());
+
+    connect(this, &OutputTab::_job_added_signal, this, &OutputTab::_on_job_added_ui);
+    connect(this, &OutputTab::_job_status_changed_signal, this,
+            &OutputTab::_on_job_status_changed_ui);
+    connect(this, &OutputTab::_job_progress_signal, this, &OutputTab::_on_job_progress_ui);
+
+    _build_layout();
+    reset_check_box->setChecked(Conf().output_add_and_clear());
+    rebuild_table();
+
+    if (auto* window = qobject_cast<MainWindow*>(main_window); window && notice)
+        window->show_after_start(QStringLiteral("Queue Error"), *notice);
+}
+
+OutputTab::~OutputTab() {
+    _shut_down();
+}
+
+void OutputTab::_build_layout() {
+    output_field = new QPlainTextEdit(this);
+    output_field->setReadOnly(true);
+    output_field->setPlaceholderText(QStringLiteral("Select output file..."));
+    output_field->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
+
+    browse_button = new QPushButton(this);
+    browse_button->setCursor(Qt::PointingHandCursor);
+    browse_button->setToolTip(QStringLiteral("Browse for output file"));
+    IconThemeSwap().register_widget(browse_button, QStringLiteral("ph.file-arrow-up"),
+                                    QSize(24, 24));
+
+    reset_check_box = new QCheckBox(QStringLiteral("Reset Tabs on Add"), this);
+    reset_check_box->setToolTip(
+        QStringLiteral("Add current job to queue and resets tabs automatically"));
+    add_button = new QPushButton(QStringLiteral("Add to Queue"), this);
+    clear_button = new QPushButton(QStringLiteral("Clear Completed"), this);
+    connect(clear_button, &QPushButton::clicked, this, [this] {
+        queue_manager.clear_completed();
+        rebuild_table();
+    });
+    start_button = new QPushButton(START_TEXT, this);
+    start_button->setCheckable(true);
+    connect(start_button, &QPushButton::clicked, this, &OutputTab::_on_start_clicked);
+
+    queue_model = new JobTableModel(this);
+    queue_table = new QTableView(this);
+    queue_table->setModel(queue_model);
+    queue_table->setFrameShape(QFrame::Box);
+    queue_table->setFrameShadow(QFrame::Sunken);
+    queue_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    queue_table->setSelectionMode(QAbstractItemView::NoSelection);
+    queue_table->setFocusPolicy(Qt::NoFocus);
+    queue_table->horizontalHeader()->setSectionResizeMode(JobTableModel::OUTPUT_FILE,
+                                                          QHeaderView::Stretch);
+    auto* buttons = new TableButtonDelegate(queue_table, JobTableModel::BUTTON_ROLE);
+    queue_table->setItemDelegate(buttons);
+    connect(buttons, &TableButtonDelegate::clicked, this, &OutputTab::_on_table_button);
+
+    counters_label = new QLabel(QStringLiteral("Queue: 0 jobs | 0 queued | 0 processing"), this);
+    progress_bar = new QProgressBar(this);
+    progress_bar->setValue(0);
+    progress_bar->setFormat(QStringLiteral("Completed: %v/%m (%p%)"));
+
+    auto* output_row = new QHBoxLayout;
+    output_row->addWidget(output_field);
+    output_row->addWidget(browse_button, 0, Qt::AlignTop);
+
+    auto* controls = new QGridLayout;
+    controls->addWidget(reset_check_box, 0, 0);
+    controls->addWidget(add_button, 1, 0);
+    controls->addWidget(clear_button, 0, 2);
+    controls->addWidget(start_button, 1, 2);
+    controls->setColumnStretch(1, 1);
+
+    auto* status_row = new QHBoxLayout;
+    status_row->addWidget(counters_label);
+    status_row->addWidget(progress_bar, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(output_row, 1);
+    layout->addWidget(build_h_line(QMargins(1, 1, 1, 1)));
+    layout->addLayout(controls);
+    layout->addWidget(queue_table, 10);
+    layout->addLayout(status_row);
+    layout->addStretch();
+}
+
+void OutputTab::rebuild_table() {
+    const std::vector<MuxJob> jobs = queue_manager.get_all_jobs();
+    QSet<QUuid> confirming;
+    for (auto it = cancel_timers.cbegin(); it != cancel_timers.cend(); ++it)
+        confirming.insert(it.key());
+    queue_model->set_jobs(jobs, confirming);
+
+    int queued = 0;
+    int processing = 0;
+    int completed = 0;
+    for (const MuxJob& job : jobs) {
+        queued += job.status == JobStatus::QUEUED;
+        processing += job.status == JobStatus::PROCESSING;
+        completed += job.status == JobStatus::COMPLETED;
+    }
+    const int total = int(jobs.size());
+    counters_label->setText(QStringLiteral("Queue: %1 jobs | %2 queued | %3 processing")
+                                .arg(total)
+                                .arg(queued)
+                                .arg(processing));
+    progress_bar->setMaximum(total > 0 ? total : 100);
+    progress_bar->setValue(total > 0 ? completed : 0);
+}
+
+void OutputTab::_on_job_added_ui() {
+    rebuild_table();
+}
+
+void OutputTab::_on_job_status_changed_ui() {
+    rebuild_table();
+}
+
+void OutputTab::_on_job_progress_ui(const QUuid& job_id, double progress, const QString&) {
+    queue_model->set_progress(job_id, progress);
+}
+
+void OutputTab::_on_start_clicked(bool checked) {
+    if (!checked) {
+        stop_queue();
+        return;
+    }
+    if (queue_manager.get_queued_jobs().empty()) {
+        start_button->setChecked(false);
+        return;
+    }
+    _start_worker();
+}
+
+void OutputTab::_start_worker() {
+    start_button->setText(STOP_TEXT);
+    start_button->setChecked(true);
+    auto* started = new MuxWorker(queue_manager, this, mp4box_path);
+    worker = started;
+    connect(started, &MuxWorker::job_finished, this, &OutputTab::rebuild_table);
+    connect(started, &MuxWorker::job_failed, this, &OutputTab::_on_job_failed);
+    connect(started, &QThread::finished, this, [this, started] { _on_worker_finished(started); });
+    started->start();
+}
+
+void OutputTab::stop_queue() {
+    start_button->setText(START_TEXT);
+    start_button->setChecked(false);
+    if (!worker)
+        return;
+    worker->stop();
+    if (worker->isRunning())
+        worker->wait(STOP_WAIT_MS);
+    // Still the page's child: a worker finishing its job in the background is not destroyed.
+    worker = nullptr;
+    rebuild_table();
+}
+
+void OutputTab::_on_worker_finished(MuxWorker* finished) {
+    finished->wait(); // the signal comes just before the thread ends
+    if (finished == worker) {
+        worker = nullptr;
+        // A job added after the worker last looked keeps the queue going.
+        if (!queue_manager.get_queued_jobs().empty())
+            _start_worker();
+        else
+            stop_queue();
+    }
+    // A worker let go by Stop ends here too; the queue it once ran may have been restarted.
+    finished->deleteLater();
+    rebuild_table();
+}
+
+void OutputTab::_on_job_failed(const QUuid& job_id, const QString& error) {
+    if (queue_manager.get_job(job_id))
+        queue_manager.update_job_status(job_id, JobStatus::FAILED, error);
+    emit GSigs().main_window_update_status_tip(
+        QStringLiteral("Job failed: %1... (see details/logs)").arg(error.left(FAILURE_TIP_LENGTH)),
+        FAILURE_TIP_MS);
+    rebuild_table();
+}
+
+void OutputTab::_on_table_button(const QModelIndex& index) {
+    const QUuid job_id = index.data(JobTableModel::JOB_ID_ROLE).toUuid();
+    const QString button = index.data(JobTableModel::BUTTON_ROLE).toString();
+    if (index.column() == JobTableModel::DETAILS)
+        _show_details(job_id);
+    else if (button == QLatin1String("Remove"))
+        _remove_job(job_id);
+    else
+        _on_cancel_clicked(job_id);
+}
+
+void OutputTab::_on_cancel_clicked(const QUuid& job_id) {
+    if (QTimer* pending = cancel_timers.take(job_id)) {
+        pending->stop();
+        pending->deleteLater();
+        _cancel_job(job_id);
+        return;
+    }
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(CANCEL_CONFIRM_MS);
+    connect(timer, &QTimer::timeout, this, [this, job_id, timer] {
+        if (cancel_timers.value(job_id) == timer)
+            cancel_timers.remove(job_id);
+        timer->deleteLater();
+        rebuild_table();
+    });
+    cancel_timers.insert(job_id, timer);
+    timer->start();
+    rebuild_table();
+}
+
+void OutputTab::_cancel_job(const QUuid& job_id) {
+    const std::optional<MuxJob> job = queue_manager.get_job(job_id);
+    if (!job)
+        return;
+    const bool was_processing = job->status == JobStatus::PROCESSING;
+    // Marked first: the engine, finding MP4Box gone, then sees a cancel and records no failure.
+    queue_manager.cancel_job(job_id);
+    if (was_processing) {
+        // Any worker, also one let go by Stop, may be running it.
+        for (MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly)) {
+            if (const std::shared_ptr<ProcessHandle> process =
+                    running->muxer.active_process(job_id))
+                running->muxer._kill_process(*process);
+        }
+    }
+    rebuild_table();
+}
+
+void OutputTab::_remove_job(const QUuid& job_id) {
+    queue_manager.remove_job(job_id);
+    rebuild_table();
+}
+
+void OutputTab::_show_details(const QUuid& job_id) {
+    const std::optional<MuxJob> job = queue_manager.get_job(job_id);
+    if (!job || !job->error_message || job->error_message->isEmpty())
+        return;
+    ScrollableErrorDialog dialog(
+        *job->error_message,
+        QStringLiteral("Job Error Details - %1").arg(QFileInfo(job->output_file).fileName()), 85,
+        this);
+    dialog.exec();
+}
+
+void OutputTab::_shut_down() {
+    const QList<MuxWorker*> workers = findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly);
+    for (MuxWorker* running : workers)
+        running->stop();
+    for (MuxWorker* running : workers)
+        running->wait();
+    worker = nullptr;
+    start_button->setText(START_TEXT);
+    start_button->setChecked(false);
+    // Only now: no worker thread can call the listener any more.
+    queue_manager.unregister_callback(callback.get());
+}
+
+void OutputTab::closeEvent(QCloseEvent* event) {
+    _shut_down();
+    QWidget::closeEvent(event);
+}
+
+} // namespace quillane

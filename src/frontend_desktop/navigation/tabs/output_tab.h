@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/queue_manager.h"
+#include "core/video_muxer.h"
+
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace quillane {
+
+class DesktopQueueCallback;
+class JobTableModel;
+class MuxWorker;
+
+// The queue page: shows the job queue as a table, runs it on a worker thread, cancels, removes
+// and clears jobs and shows the error details of failed ones. It also carries the controls with
+// which a new job is put together (output field, browse, "Reset Tabs on Add", "Add to Queue").
+class OutputTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int CANCEL_CONFIRM_MS = 3000;
+    static constexpr int STOP_WAIT_MS = 2500;
+    static constexpr int FAILURE_TIP_MS = 5000;
+    static constexpr int FAILURE_TIP_LENGTH = 75;
+
+    // Attaches persistence to the queue, so the stored jobs show at once.
+    explicit OutputTab(QWidget* main_window, QueueManager& queue_manager = QueueManager::instance());
+    // Stops and waits for every worker, as closing does.
+    ~OutputTab() override;
+
+    QWidget* const main_window;
+    // The worker the page drives; null while the queue is stopped.
+    MuxWorker* worker = nullptr;
+    QueueManager& queue_manager;
+    std::unique_ptr<DesktopQueueCallback> callback;
+    QHash<QUuid, QTimer*> cancel_timers;
+    // Where the workers' engines find MP4Box; empty means the settings' mp4box_path.
+    VideoMuxer::PathSource mp4box_path;
+
+    QPlainTextEdit* output_field;
+    QPushButton* browse_button;
+    QCheckBox* reset_check_box;
+    QPushButton* add_button;
+    QPushButton* clear_button;
+    QPushButton* start_button;
+    QTableView* queue_table;
+    JobTableModel* queue_model;
+    QLabel* counters_label;
+    QProgressBar* progress_bar;
+
+    void rebuild_table();
+    void stop_queue();
+
+signals:
+    // Emitted by the queue listener, possibly on the worker thread.
+    void _job_added_signal(const QUuid& job_id);
+    void _job_status_changed_signal(const QUuid& job_id);
+    void _job_progress_signal(const QUuid& job_id, double progress, const QString& message);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void _on_job_added_ui();
+    void _on_job_status_changed_ui();
+    void _on_job_progress_ui(const QUuid& job_id, double progress, const QString& message);
+    void _on_start_clicked(bool checked);
+    void _on_job_failed(const QUuid& job_id, const QString& error);
+    void _on_table_button(const QModelIndex& index);
+
+private:
+    void _build_layout();
+    void _start_worker();
+    void _on_worker_finished(MuxWorker* finished);
+    void _on_cancel_clicked(const QUuid& job_id);
+    void _cancel_job(const QUuid& job_id);
+    void _remove_job(const QUuid& job_id);
+    void _show_details(const QUuid& job_id);
+    void _shut_down();
+};
+
+} // namespace quillane

@@ -1,0 +1,116 @@
+#include "frontend_desktop/navigation/tabs/table_button_delegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace quillane {
+
+namespace {
+constexpr int BUTTON_MARGIN = 2;
+}
+
+TableButtonDelegate::TableButtonDelegate(QAbstractItemView* view, int button_role)
+    : QStyledItemDelegate(view), _view(view), _button_role(button_role) {
+    _view->viewport()->installEventFilter(this);
+    _view->viewport()->setAttribute(Qt::WA_Hover);
+}
+
+QRect TableButtonDelegate::button_rect(const QRect& cell) {
+    return cell.adjusted(BUTTON_MARGIN, BUTTON_MARGIN, -BUTTON_MARGIN, -BUTTON_MARGIN);
+}
+
+QString TableButtonDelegate::button_text(const QModelIndex& index) const {
+    return index.isValid() ? index.data(_button_role).toString() : QString();
+}
+
+void TableButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const QString text = button_text(index);
+    if (text.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionButton button;
+    button.rect = button_rect(option.rect);
+    button.text = text;
+    button.palette = option.palette;
+    button.fontMetrics = option.fontMetrics;
+    button.direction = option.direction;
+    button.state = QStyle::State_Enabled;
+    button.state |= (_pressed.isValid() && _pressed == index) ? QStyle::State_Sunken
+                                                              : QStyle::State_Raised;
+    if (option.state & QStyle::State_MouseOver)
+        button.state |= QStyle::State_MouseOver;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+}
+
+QSize TableButtonDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const QString text = button_text(index);
+    if (text.isEmpty())
+        return QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionButton button;
+    button.text = text;
+    button.fontMetrics = option.fontMetrics;
+    const QSize content = option.fontMetrics.size(Qt::TextShowMnemonic, text);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_PushButton, &button, content, widget) +
+           QSize(2 * BUTTON_MARGIN, 2 * BUTTON_MARGIN);
+}
+
+QModelIndex TableButtonDelegate::button_at(const QPoint& position) const {
+    const QModelIndex index = _view->indexAt(position);
+    if (button_text(index).isEmpty() || !button_rect(_view->visualRect(index)).contains(position))
+        return {};
+    return index;
+}
+
+void TableButtonDelegate::set_pressed(const QModelIndex& index) {
+    if (_pressed.isValid())
+        _view->viewport()->update(_view->visualRect(_pressed));
+    _pressed = index;
+    if (_pressed.isValid())
+        _view->viewport()->update(_view->visualRect(_pressed));
+}
+
+bool TableButtonDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _view->viewport())
+        return QStyledItemDelegate::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        const QModelIndex index = button_at(mouse->position().toPoint());
+        if (!index.isValid())
+            break;
+        set_pressed(index);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !_pressed.isValid())
+            break;
+        const QModelIndex pressed = _pressed;
+        set_pressed({});
+        if (button_at(mouse->position().toPoint()) == pressed)
+            emit clicked(pressed);
+        return true;
+    }
+    case QEvent::Leave:
+        set_pressed({});
+        break;
+    default:
+        break;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+} // namespace quillane
