@@ -1,5 +1,6 @@
 #include "frontend_desktop/tab_registry.h"
 
+#include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/placeholder_tab.h"
 
 namespace quillane {
@@ -23,7 +24,7 @@ TabWidgetClass get_tab_widget_class(Tabs tab) {
     case Tabs::Chapters:
         return placeholder(tab, QStringLiteral("ChapterTab"));
     case Tabs::Output:
-        return placeholder(tab, QStringLiteral("OutputTab"));
+        return {QStringLiteral("OutputTab"), [](QWidget* parent) { return new OutputTab(parent); }};
     case Tabs::Settings:
         return placeholder(tab, SETTINGS_TAB_CLASS);
     }

@@ -220,7 +220,7 @@ private slots:
         const QString log = read_log();
         QCOMPARE(log.count(QStringLiteral("does not have a reset_tab")), before + 2);
         QVERIFY(log.contains(QStringLiteral(
-            "WARNING - [FE]: Tab quillane::PlaceholderTab(objectName=\"output_page\") does not "
+            "WARNING - [FE]: Tab quillane::OutputTab(objectName=\"output_page\") does not "
             "have a reset_tab method or multi_track attribute.")));
     }
 

@@ -89,6 +89,9 @@ void OutputTab::_build_layout() {
     queue_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     queue_table->setSelectionMode(QAbstractItemView::NoSelection);
     queue_table->setFocusPolicy(Qt::NoFocus);
+    // One line per job; the full path is in the tooltip.
+    queue_table->setWordWrap(false);
+    queue_table->setTextElideMode(Qt::ElideMiddle);
     queue_table->horizontalHeader()->setSectionResizeMode(JobTableModel::OUTPUT_FILE,
                                                           QHeaderView::Stretch);
     auto* buttons = new TableButtonDelegate(queue_table, JobTableModel::BUTTON_ROLE);

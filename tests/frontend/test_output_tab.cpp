@@ -1,0 +1,475 @@
+#include "core/config.h"
+#include "core/queue_storage.h"
+#include "core/utils/process_tree.h"
+#include "core/utils/runtime_dirs.h"
+#include "frontend_desktop/application.h"
+#include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "frontend_desktop/navigation/tabs/mux_worker.h"
+#include "frontend_desktop/navigation/tabs/output_tab.h"
+#include "frontend_desktop/navigation/tabs/table_button_delegate.h"
+#include "frontend_desktop/widgets/code_editor.h"
+#include "frontend_desktop/widgets/scrollable_error_dialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+using namespace quillane;
+
+namespace {
+const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+MuxJob job_writing(const QString& output) {
+    MuxJob job;
+    job.video = VideoState{kData + "/media/video.mp4", nullptr, "", 0};
+    job.output_file = output;
+    return job;
+}
+
+// The stand-in's replay of a real run, paced so that a run lasts about a second.
+QByteArray slow_run() {
+    return "transcript=" + QFile::encodeName(kData + "/mp4box/full_example.txt") +
+           "\nline_delay_ms=2\nwrite_output=1\n";
+}
+} // namespace
+
+class TestOutputTab : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _tmp;
+    std::unique_ptr<QueueManager> _queue;
+    std::unique_ptr<OutputTab> _page;
+
+    void use_scenario(const QByteArray& text) {
+        const QString path = _tmp.filePath("scenario.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
+    }
+
+    QString queue_db() const { return QDir(CONFIG_DIR()).filePath("queue.db"); }
+
+    void open_page() {
+        _page.reset();
+        _queue = std::make_unique<QueueManager>();
+        _page = std::make_unique<OutputTab>(nullptr, *_queue);
+        _page->resize(900, 500);
+        _page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
+    }
+
+    QUuid add(const QString& name, JobStatus status = JobStatus::QUEUED,
+              const std::optional<QString>& error = std::nullopt) {
+        const QUuid id = _queue->add_job(job_writing(_tmp.filePath(name)));
+        if (status != JobStatus::QUEUED || error)
+            _queue->update_job_status(id, status, error);
+        return id;
+    }
+
+    JobStatus status_of(const QUuid& id) const { return _queue->get_job(id)->status; }
+
+    QString cell_text(int row, int column) const {
+        return _page->queue_model->index(row, column).data().toString();
+    }
+    QString button(int row, int column) const {
+        return _page->queue_model->index(row, column)
+            .data(JobTableModel::BUTTON_ROLE)
+            .toString();
+    }
+    void click(int row, int column) {
+        QTableView* table = _page->queue_table;
+        const QRect cell = table->visualRect(_page->queue_model->index(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          TableButtonDelegate::button_rect(cell).center());
+    }
+    bool workers_done() const {
+        for (MuxWorker* w : _page->findChildren<MuxWorker*>())
+            if (w->isRunning())
+                return false;
+        return true;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
+        Conf().set_mp4box_path(QStringLiteral(FAKE_MP4BOX));
+    }
+
+    void init() {
+        QFile::remove(queue_db());
+        open_page();
+    }
+    void cleanup() {
+        _page.reset();
+        _queue.reset();
+    }
+
+    void built_with_its_controls() {
+        QCOMPARE(_page->objectName(), QStringLiteral("OutputTab"));
+        QCOMPARE(_page->output_field->placeholderText(), QStringLiteral("Select output file..."));
+        QVERIFY(_page->output_field->isReadOnly());
+        QCOMPARE(_page->browse_button->toolTip(), QStringLiteral("Browse for output file"));
+        QVERIFY(!_page->browse_button->icon().isNull());
+        QCOMPARE(_page->reset_check_box->text(), QStringLiteral("Reset Tabs on Add"));
+        QCOMPARE(_page->reset_check_box->isChecked(), Conf().output_add_and_clear());
+        QCOMPARE(_page->add_button->text(), QStringLiteral("Add to Queue"));
+        QCOMPARE(_page->clear_button->text(), QStringLiteral("Clear Completed"));
+        QVERIFY(_page->start_button->isCheckable());
+        QStringList headers;
+        for (int c = 0; c < _page->queue_model->columnCount(); ++c)
+            headers << _page->queue_model->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"Status", "Output File", "Progress", "Details", "Actions"}));
+        QCOMPARE(_page->queue_table->horizontalHeader()->sectionResizeMode(1),
+                 QHeaderView::Stretch);
+    }
+
+    void start_without_queued_jobs_does_nothing() {
+        add("done.mp4", JobStatus::COMPLETED);
+        QSignalSpy tips(&GSigs(), &GlobalSignals::main_window_update_status_tip);
+        _page->start_button->click();
+        QVERIFY(!_page->start_button->isChecked());
+        QCOMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
+        QVERIFY(!_page->worker);
+        QCOMPARE(tips.size(), 0);
+    }
+
+    void counters_and_bar_data() {
+        QTest::addColumn<QList<JobStatus>>("statuses");
+        QTest::addColumn<QString>("counters");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("empty") << QList<JobStatus>{} << "Queue: 0 jobs | 0 queued | 0 processing"
+                               << "Completed: 0/100 (0%)";
+        QTest::newRow("completed, failed, queued")
+            << QList<JobStatus>{JobStatus::COMPLETED, JobStatus::FAILED, JobStatus::QUEUED}
+            << "Queue: 3 jobs | 1 queued | 0 processing" << "Completed: 1/3 (33%)";
+        QTest::newRow("processing, two queued, cancelled")
+            << QList<JobStatus>{JobStatus::PROCESSING, JobStatus::QUEUED, JobStatus::QUEUED,
+                                JobStatus::CANCELLED}
+            << "Queue: 4 jobs | 2 queued | 1 processing" << "Completed: 0/4 (0%)";
+    }
+    void counters_and_bar() {
+        QFETCH(QList<JobStatus>, statuses);
+        QFETCH(QString, counters);
+        QFETCH(QString, bar);
+        for (int i = 0; i < statuses.size(); ++i)
+            add(QStringLiteral("job%1.mp4").arg(i), statuses[i]);
+        QCOMPARE(_page->counters_label->text(), counters);
+        QCOMPARE(_page->progress_bar->text(), bar);
+        QCOMPARE(_page->queue_model->rowCount(), statuses.size());
+    }
+
+    void rows_show_status_and_buttons_data() {
+        QTest::addColumn<JobStatus>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("queued") << JobStatus::QUEUED << "" << "" << "Cancel"
+                                << QColor(255, 255, 153);
+        QTest::newRow("processing") << JobStatus::PROCESSING << "" << "" << "Cancel"
+                                    << QColor(144, 238, 144);
+        QTest::newRow("completed") << JobStatus::COMPLETED << "" << "" << "Remove"
+                                   << QColor(173, 216, 230);
+        QTest::newRow("failed with message")
+            << JobStatus::FAILED << "MP4Box exited with code 1" << "View Details" << "Remove"
+            << QColor(255, 99, 71);
+        QTest::newRow("cancelled without message")
+            << JobStatus::CANCELLED << "" << "" << "Remove" << QColor(255, 182, 193);
+        QTest::newRow("cancelled with message")
+            << JobStatus::CANCELLED << "stopped" << "View Details" << "Remove"
+            << QColor(255, 182, 193);
+    }
+    void rows_show_status_and_buttons() {
+        QFETCH(JobStatus, status);
+        QFETCH(QString, error);
+        QFETCH(QString, details);
+        QFETCH(QString, action);
+        QFETCH(QColor, background);
+        const QUuid id = add("row.mp4", status,
+                             error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+        _queue->update_job_progress(id, 42.04);
+        const QModelIndex status_cell = _page->queue_model->index(0, JobTableModel::STATUS);
+        QCOMPARE(status_cell.data().toString(), job_status_name(status));
+        QCOMPARE(status_cell.data(Qt::UserRole).toUuid(), id);
+        QCOMPARE(status_cell.data(Qt::BackgroundRole).value<QColor>(), background);
+        QCOMPARE(cell_text(0, JobTableModel::OUTPUT_FILE), QStringLiteral("row.mp4"));
+        QCOMPARE(cell_text(0, JobTableModel::PROGRESS), QStringLiteral("42.0%"));
+        QCOMPARE(button(0, JobTableModel::DETAILS), details);
+        QCOMPARE(button(0, JobTableModel::ACTIONS), action);
+        QVERIFY(!(_page->queue_model->flags(status_cell) & Qt::ItemIsEditable));
+    }
+
+    void long_path_tooltip_in_lines_of_60() {
+        const QString dir = QStringLiteral("/") + QString(121, QLatin1Char('d'));
+        const QString path = dir + QStringLiteral("/out.mp4"); // 130 characters
+        QCOMPARE(path.size(), 130);
+        _queue->add_job(job_writing(path));
+        const QStringList lines = _page->queue_model->index(0, JobTableModel::OUTPUT_FILE)
+                                      .data(Qt::ToolTipRole)
+                                      .toString()
+                                      .split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.join(QString()), path);
+        QCOMPARE(lines[0].size(), 60);
+        QCOMPARE(lines[1].size(), 60);
+        QCOMPARE(lines[2].size(), 10);
+    }
+
+    void progress_updates_only_its_cell() {
+        add("a.mp4");
+        const QUuid second = add("b.mp4");
+        QSignalSpy changed(_page->queue_model, &QAbstractItemModel::dataChanged);
+        emit _page->_job_progress_signal(second, 42.0, QStringLiteral("Importing video"));
+        QCOMPARE(cell_text(1, JobTableModel::PROGRESS), QStringLiteral("42.0%"));
+        QCOMPARE(cell_text(0, JobTableModel::PROGRESS), QStringLiteral("0.0%"));
+        QCOMPARE(changed.size(), 1);
+        const QModelIndex cell = _page->queue_model->index(1, JobTableModel::PROGRESS);
+        QCOMPARE(changed[0][0].toModelIndex(), cell);
+        QCOMPARE(changed[0][1].toModelIndex(), cell);
+        emit _page->_job_progress_signal(QUuid::createUuid(), 50.0, QString());
+        QCOMPARE(changed.size(), 1);
+    }
+
+    void queued_jobs_run_one_after_another() {
+        use_scenario("transcript=" + QFile::encodeName(kData + "/mp4box/full_example.txt") +
+                     "\nwrite_output=1\n");
+        const QList<QUuid> ids{add("one.mp4"), add("two.mp4"), add("three.mp4")};
+        _page->start_button->click();
+        QVERIFY(_page->start_button->isChecked());
+        QCOMPARE(_page->start_button->text(), QStringLiteral("Stop Queue"));
+        QVERIFY(_page->worker);
+        for (const QUuid& id : ids)
+            QTRY_COMPARE_WITH_TIMEOUT(status_of(id), JobStatus::COMPLETED, 15000);
+        QTRY_COMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
+        QVERIFY(!_page->start_button->isChecked());
+        QVERIFY(!_page->worker);
+        // One after another: each started once the one before had completed.
+        for (int i = 1; i < ids.size(); ++i)
+            QVERIFY(!(*_queue->get_job(ids[i])->started_at <
+                      *_queue->get_job(ids[i - 1])->completed_at));
+        QTRY_COMPARE(cell_text(2, JobTableModel::PROGRESS), QStringLiteral("100.0%"));
+        QCOMPARE(_page->progress_bar->text(), QStringLiteral("Completed: 3/3 (100%)"));
+        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+
+        _page->clear_button->click();
+        QCOMPARE(_page->queue_model->rowCount(), 0);
+        QCOMPARE(_page->counters_label->text(),
+                 QStringLiteral("Queue: 0 jobs | 0 queued | 0 processing"));
+    }
+
+    void failed_job_shows_its_details() {
+        use_scenario("transcript=" + QFile::encodeName(kData + "/mp4box/missing_input.txt") + "\n");
+        const QUuid id = add("broken.mp4");
+        _page->start_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status_of(id), JobStatus::FAILED, 10000);
+        QTRY_COMPARE(button(0, JobTableModel::DETAILS), QStringLiteral("View Details"));
+
+        QString title;
+        QString text;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<ScrollableErrorDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            text = dialog->text_edit()->toPlainText();
+            dialog->accept();
+        });
+        click(0, JobTableModel::DETAILS);
+        QCOMPARE(title, QStringLiteral("Job Error Details - broken.mp4"));
+        QCOMPARE(text, *_queue->get_job(id)->error_message);
+        QVERIFY(text.startsWith(QStringLiteral("MP4Box exited with code 1\n")));
+        QVERIFY(!text.contains(QLatin1Char('\x1b')));
+
+        click(0, JobTableModel::ACTIONS); // Remove
+        QCOMPARE(_page->queue_model->rowCount(), 0);
+        QVERIFY(!_queue->get_job(id));
+    }
+
+    void cancel_waits_for_confirmation() {
+        const QUuid first = add("first.mp4");
+        const QUuid second = add("second.mp4");
+        click(0, JobTableModel::ACTIONS);
+        click(1, JobTableModel::ACTIONS);
+        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Confirm?"));
+        QCOMPARE(button(1, JobTableModel::ACTIONS), QStringLiteral("Confirm?"));
+        QCOMPARE(_page->cancel_timers.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(button(0, JobTableModel::ACTIONS), QStringLiteral("Cancel"),
+                                  OutputTab::CANCEL_CONFIRM_MS + 2000);
+        QTRY_COMPARE(button(1, JobTableModel::ACTIONS), QStringLiteral("Cancel"));
+        QVERIFY(_page->cancel_timers.isEmpty());
+        QCOMPARE(status_of(first), JobStatus::QUEUED);
+        QCOMPARE(status_of(second), JobStatus::QUEUED);
+
+        // A quick second click arrives as a double click: press, release, double click, release.
+        QWidget* viewport = _page->queue_table->viewport();
+        const QPoint at = _page->queue_table
+                              ->visualRect(_page->queue_model->index(1, JobTableModel::ACTIONS))
+                              .center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QMouseEvent double_click(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at),
+                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &double_click);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        QCOMPARE(status_of(second), JobStatus::CANCELLED);
+        QCOMPARE(button(1, JobTableModel::ACTIONS), QStringLiteral("Remove"));
+        QCOMPARE(status_of(first), JobStatus::QUEUED);
+    }
+
+    void confirmed_cancel_kills_the_running_job() {
+        const QString pids = _tmp.filePath("pids.txt");
+        QFile::remove(pids);
+        use_scenario("child=1\nhang=1\npids=" + QFile::encodeName(pids) + "\n");
+        const QUuid id = add("cancelled.mp4");
+        const QUuid next = add("next.mp4");
+        _page->start_button->click();
+        QTRY_VERIFY(!read_file(pids).isEmpty());
+        QTRY_COMPARE(status_of(id), JobStatus::PROCESSING);
+        const QList<QByteArray> ids = read_file(pids).split(' ');
+        const qint64 stand_in = ids.value(0).toLongLong();
+        const qint64 child = ids.value(1).toLongLong();
+        QVERIFY(process_is_running(stand_in) && process_is_running(child));
+
+        QSignalSpy tips(&GSigs(), &GlobalSignals::main_window_update_status_tip);
+        click(0, JobTableModel::ACTIONS);
+        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Confirm?"));
+        click(0, JobTableModel::ACTIONS);
+        QCOMPARE(status_of(id), JobStatus::CANCELLED);
+        QVERIFY(!process_is_running(stand_in));
+        QTRY_VERIFY(!process_is_running(child));
+        QVERIFY(!_queue->get_job(id)->error_message);
+        QCOMPARE(button(0, JobTableModel::DETAILS), QString());
+
+        // The worker goes on with the next job, which hangs too: cancel it and let the queue end.
+        QTRY_COMPARE(status_of(next), JobStatus::PROCESSING);
+        click(1, JobTableModel::ACTIONS);
+        click(1, JobTableModel::ACTIONS);
+        QTRY_COMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
+        QCOMPARE(status_of(id), JobStatus::CANCELLED);
+        QCOMPARE(tips.size(), 0);
+    }
+
+    void stop_lets_the_running_job_finish() {
+        use_scenario(slow_run());
+        const QUuid running = add("running.mp4");
+        const QUuid waiting = add("waiting.mp4");
+        _page->start_button->click();
+        QTRY_COMPARE(status_of(running), JobStatus::PROCESSING);
+        _page->start_button->click();
+        QCOMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
+        QVERIFY(!_page->start_button->isChecked());
+        QVERIFY(!_page->worker);
+        QTRY_VERIFY_WITH_TIMEOUT(workers_done(), 15000);
+        QCOMPARE(status_of(running), JobStatus::COMPLETED);
+        QCOMPARE(status_of(waiting), JobStatus::QUEUED);
+        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QCOMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
+    }
+
+    void stored_processing_job_can_be_cancelled_and_removed() {
+        _page.reset();
+        QUuid id;
+        {
+            QueueManager earlier;
+            earlier.enable_persistence();
+            id = earlier.add_job(job_writing(_tmp.filePath("interrupted.mp4")));
+            earlier.update_job_status(id, JobStatus::PROCESSING);
+        }
+        open_page();
+        QCOMPARE(cell_text(0, JobTableModel::STATUS), QStringLiteral("PROCESSING"));
+        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Cancel"));
+        click(0, JobTableModel::ACTIONS);
+        click(0, JobTableModel::ACTIONS);
+        QCOMPARE(status_of(id), JobStatus::CANCELLED);
+        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Remove"));
+        click(0, JobTableModel::ACTIONS);
+        QCOMPARE(_page->queue_model->rowCount(), 0);
+
+        open_page(); // the store forgot it too
+        QCOMPARE(_page->queue_model->rowCount(), 0);
+    }
+
+    void error_escaping_the_engine_fails_the_job() {
+        std::atomic<int> runs{0};
+        _page->mp4box_path = [&runs]() -> QString {
+            ++runs;
+            throw std::runtime_error("the settings could not be read");
+        };
+        const QUuid id = add("raised.mp4");
+        QSignalSpy tips(&GSigs(), &GlobalSignals::main_window_update_status_tip);
+        _page->start_button->click();
+        QTRY_COMPARE(status_of(id), JobStatus::FAILED);
+        QTRY_COMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
+        QCOMPARE(runs.load(), 1);
+        const QString message = *_queue->get_job(id)->error_message;
+        QVERIFY2(message.startsWith(QStringLiteral(
+                     "Muxing failed: the settings could not be read\n\nTraceback:\n")),
+                 qPrintable(message));
+        QCOMPARE(tips.size(), 1);
+        QCOMPARE(tips[0][0].toString(), QStringLiteral("Job failed: %1... (see details/logs)")
+                                            .arg(message.left(75)));
+        QCOMPARE(tips[0][1].toInt(), 5000);
+        QCOMPARE(button(0, JobTableModel::DETAILS), QStringLiteral("View Details"));
+    }
+
+    void closing_waits_for_the_running_job_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("page closed") << false;
+        QTest::newRow("page destroyed as the application quits") << true;
+    }
+    void closing_waits_for_the_running_job() {
+        QFETCH(bool, destroyed);
+        const QString pids = _tmp.filePath("pids.txt");
+        QFile::remove(pids);
+        use_scenario(slow_run() + "pids=" + QFile::encodeName(pids) + "\n");
+        const QUuid id = add("closing.mp4");
+        add("never.mp4");
+        _page->start_button->click();
+        QTRY_VERIFY(!read_file(pids).isEmpty());
+        const qint64 stand_in = read_file(pids).split(' ').value(0).toLongLong();
+        QVERIFY(process_is_running(stand_in));
+        QPointer<MuxWorker> worker = _page->worker;
+        if (destroyed) {
+            _page.reset();
+            QVERIFY(!worker);
+        } else {
+            QVERIFY(_page->close());
+            QVERIFY(worker && !worker->isRunning());
+        }
+        QCOMPARE(status_of(id), JobStatus::COMPLETED);
+        QVERIFY(!process_is_running(stand_in));
+        QCOMPARE(_queue->get_queued_jobs().size(), size_t(1));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // Settings, queue and logs of this run go to a directory of its own.
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    QuillaneApplication app(argc, argv);
+    TestOutputTab test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_output_tab.moc"
