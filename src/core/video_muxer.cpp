@@ -175,6 +175,11 @@ void VideoMuxer::run_mp4box(const MuxJob& job, const QString& mp4box_path,
         _active_processes.remove(job.job_id);
     });
 
+    // A cancel that landed after the job was taken but before the process was listed found
+    // nothing to kill: see it now, rather than at an output line that may never come.
+    if (is_cancelled(job.job_id))
+        return;
+
     Run run{job.job_id,
             *handle,
             Mp4boxProgress(static_cast<int>(job.audio_tracks.size()),

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 
 using namespace quillane;
@@ -241,6 +242,40 @@ private slots:
         QCOMPARE(temp_files.size(), 2);
         for (const QString& file : temp_files)
             QVERIFY2(!QFile::exists(file), qPrintable(file));
+    }
+
+    // A cancel landing after the engine took the job but before MP4Box was listed finds nothing
+    // to kill; an MP4Box that prints nothing must still not be left running.
+    void cancel_before_the_process_is_listed_stops_a_silent_mp4box() {
+        const QString pids = _tmp.filePath("pids.txt");
+        use_scenario("hang=1\npids=" + QFile::encodeName(pids) + "\n");
+        const MuxJob job = full_job(_tmp.filePath("silent.mp4"));
+        struct CancelOnStart : QueueCallback {
+            QueueManager* queue;
+            void on_job_status_changed(const MuxJob& job) override {
+                if (job.status == JobStatus::PROCESSING)
+                    queue->cancel_job(job.job_id);
+            }
+        } canceller;
+        canceller.queue = &_queue;
+        _queue.add_job(job);
+        _queue.register_callback(&canceller);
+        VideoMuxer engine = muxer();
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            engine.mux_from_job(job);
+            done = true;
+        });
+        const bool ended = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        // The stand-in may have been killed before it could write its pid.
+        const qint64 stand_in = read_file(pids).split(' ').value(0).toLongLong();
+        if (!ended && stand_in > 0)
+            kill_pid(stand_in); // let the worker end before failing
+        worker.join();
+        _queue.unregister_callback(&canceller);
+        QVERIFY(ended);
+        QCOMPARE(_queue.get_job(job.job_id)->status, JobStatus::CANCELLED);
+        QVERIFY(stand_in == 0 || !process_is_running(stand_in));
     }
 
     void cancelled_job_is_never_run() {

@@ -3,7 +3,9 @@
 #include "core/utils/process_tree.h"
 #include "core/utils/runtime_dirs.h"
 #include "frontend_desktop/application.h"
+#include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
@@ -431,6 +433,28 @@ private slots:
                                             .arg(message.left(75)));
         QCOMPARE(tips[0][1].toInt(), 5000);
         QCOMPARE(button(0, JobTableModel::DETAILS), QStringLiteral("View Details"));
+    }
+
+    void unreadable_saved_queue_is_reported_once_the_window_shows() {
+        cleanup();
+        QFile broken(queue_db());
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a queue");
+        broken.close();
+        static QStringList shown;
+        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
+            if (title == QLatin1String("Queue Error"))
+                shown << report;
+        });
+        {
+            MainWindow window; // its output page attaches the application's queue to queue.db
+            QCoreApplication::processEvents();
+            QVERIFY(shown.isEmpty());
+            window.show();
+            QTRY_COMPARE(shown.size(), 1);
+        }
+        QVERIFY2(shown[0].startsWith(QStringLiteral("The saved queue could not be read")),
+                 qPrintable(shown[0]));
     }
 
     void closing_waits_for_the_running_job_data() {
