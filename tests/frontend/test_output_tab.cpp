@@ -96,9 +96,7 @@ class TestOutputTab : public QObject {
         return _page->queue_model->index(row, column).data().toString();
     }
     QString button(int row, int column) const {
-        return _page->queue_model->index(row, column)
-            .data(JobTableModel::BUTTON_ROLE)
-            .toString();
+        return _page->queue_model->index(row, column).data(JobTableModel::BUTTON_ROLE).toString();
     }
     void click(int row, int column) {
         QTableView* table = _page->queue_table;
@@ -165,11 +163,13 @@ private slots:
                                << "Completed: 0/100 (0%)";
         QTest::newRow("completed, failed, queued")
             << QList<JobStatus>{JobStatus::COMPLETED, JobStatus::FAILED, JobStatus::QUEUED}
-            << "Queue: 3 jobs | 1 queued | 0 processing" << "Completed: 1/3 (33%)";
+            << "Queue: 3 jobs | 1 queued | 0 processing"
+            << "Completed: 1/3 (33%)";
         QTest::newRow("processing, two queued, cancelled")
             << QList<JobStatus>{JobStatus::PROCESSING, JobStatus::QUEUED, JobStatus::QUEUED,
                                 JobStatus::CANCELLED}
-            << "Queue: 4 jobs | 2 queued | 1 processing" << "Completed: 0/4 (0%)";
+            << "Queue: 4 jobs | 2 queued | 1 processing"
+            << "Completed: 0/4 (0%)";
     }
     void counters_and_bar() {
         QFETCH(QList<JobStatus>, statuses);
@@ -188,20 +188,24 @@ private slots:
         QTest::addColumn<QString>("details");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QColor>("background");
-        QTest::newRow("queued") << JobStatus::QUEUED << "" << "" << "Cancel"
-                                << QColor(255, 255, 153);
-        QTest::newRow("processing") << JobStatus::PROCESSING << "" << "" << "Cancel"
-                                    << QColor(144, 238, 144);
-        QTest::newRow("completed") << JobStatus::COMPLETED << "" << "" << "Remove"
-                                   << QColor(173, 216, 230);
-        QTest::newRow("failed with message")
-            << JobStatus::FAILED << "MP4Box exited with code 1" << "View Details" << "Remove"
-            << QColor(255, 99, 71);
-        QTest::newRow("cancelled without message")
-            << JobStatus::CANCELLED << "" << "" << "Remove" << QColor(255, 182, 193);
-        QTest::newRow("cancelled with message")
-            << JobStatus::CANCELLED << "stopped" << "View Details" << "Remove"
-            << QColor(255, 182, 193);
+        QTest::newRow("queued") << JobStatus::QUEUED << ""
+                                << ""
+                                << "Cancel" << QColor(255, 255, 153);
+        QTest::newRow("processing") << JobStatus::PROCESSING << ""
+                                    << ""
+                                    << "Cancel" << QColor(144, 238, 144);
+        QTest::newRow("completed") << JobStatus::COMPLETED << ""
+                                   << ""
+                                   << "Remove" << QColor(173, 216, 230);
+        QTest::newRow("failed with message") << JobStatus::FAILED << "MP4Box exited with code 1"
+                                             << "View Details"
+                                             << "Remove" << QColor(255, 99, 71);
+        QTest::newRow("cancelled without message") << JobStatus::CANCELLED << ""
+                                                   << ""
+                                                   << "Remove" << QColor(255, 182, 193);
+        QTest::newRow("cancelled with message") << JobStatus::CANCELLED << "stopped"
+                                                << "View Details"
+                                                << "Remove" << QColor(255, 182, 193);
     }
     void rows_show_status_and_buttons() {
         QFETCH(JobStatus, status);
@@ -209,8 +213,8 @@ private slots:
         QFETCH(QString, details);
         QFETCH(QString, action);
         QFETCH(QColor, background);
-        const QUuid id = add("row.mp4", status,
-                             error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+        const QUuid id =
+            add("row.mp4", status, error.isEmpty() ? std::nullopt : std::optional<QString>(error));
         _queue->update_job_progress(id, 42.04);
         const QModelIndex status_cell = _page->queue_model->index(0, JobTableModel::STATUS);
         QCOMPARE(status_cell.data().toString(), job_status_name(status));
@@ -326,9 +330,9 @@ private slots:
 
         // A quick second click arrives as a double click: press, release, double click, release.
         QWidget* viewport = _page->queue_table->viewport();
-        const QPoint at = _page->queue_table
-                              ->visualRect(_page->queue_model->index(1, JobTableModel::ACTIONS))
-                              .center();
+        const QPoint at =
+            _page->queue_table->visualRect(_page->queue_model->index(1, JobTableModel::ACTIONS))
+                .center();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         QMouseEvent double_click(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at),
                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -429,8 +433,8 @@ private slots:
                      "Muxing failed: the settings could not be read\n\nTraceback:\n")),
                  qPrintable(message));
         QCOMPARE(tips.size(), 1);
-        QCOMPARE(tips[0][0].toString(), QStringLiteral("Job failed: %1... (see details/logs)")
-                                            .arg(message.left(75)));
+        QCOMPARE(tips[0][0].toString(),
+                 QStringLiteral("Job failed: %1... (see details/logs)").arg(message.left(75)));
         QCOMPARE(tips[0][1].toInt(), 5000);
         QCOMPARE(button(0, JobTableModel::DETAILS), QStringLiteral("View Details"));
     }

@@ -35,7 +35,8 @@ public:
     static constexpr int FAILURE_TIP_LENGTH = 75;
 
     // Attaches persistence to the queue, so the stored jobs show at once.
-    explicit OutputTab(QWidget* main_window, QueueManager& queue_manager = QueueManager::instance());
+    explicit OutputTab(QWidget* main_window,
+                       QueueManager& queue_manager = QueueManager::instance());
     // Stops and waits for every worker, as closing does.
     ~OutputTab() override;
 

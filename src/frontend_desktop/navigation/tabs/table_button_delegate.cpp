@@ -40,8 +40,8 @@ void TableButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     button.fontMetrics = option.fontMetrics;
     button.direction = option.direction;
     button.state = QStyle::State_Enabled;
-    button.state |= (_pressed.isValid() && _pressed == index) ? QStyle::State_Sunken
-                                                              : QStyle::State_Raised;
+    button.state |=
+        (_pressed.isValid() && _pressed == index) ? QStyle::State_Sunken : QStyle::State_Raised;
     if (option.state & QStyle::State_MouseOver)
         button.state |= QStyle::State_MouseOver;
     const QWidget* widget = option.widget;
