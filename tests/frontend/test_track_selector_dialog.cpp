@@ -1,4 +1,5 @@
 #include "frontend_desktop/widgets/track_selector_dialog.h"
+#include "support/double_click.h"
 #include "support/modal_answers.h"
 
 #include <QDialogButtonBox>
@@ -28,17 +29,6 @@ QList<int> selected_rows(const TrackSelectorDialog& dialog) {
     for (const QModelIndex& index : dialog.table()->selectionModel()->selectedRows())
         rows.append(index.row());
     return rows;
-}
-
-// What Qt delivers for a real double click: press, release, press, double click, release. (Qt
-// Test's own mouseDClick leaves out the second press, which item views need.)
-void double_click(QWidget* widget, QPoint at) {
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
-    QMouseEvent event(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void click(const TrackSelectorDialog& dialog, QDialogButtonBox::StandardButton which) {
