@@ -8,9 +8,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cstring>
 #include <memory>
@@ -68,8 +68,8 @@ private slots:
         QCOMPARE(current_language(*box), nullptr);
         QCOMPARE(box->maxVisibleItems(), 15);
 
-        const QStringList common{"English", "Japanese", "Spanish", "French", "German", "Italian",
-                                 "Portuguese", "Russian", "Chinese", "Korean", "Arabic", "Hindi"};
+        const QStringList common{"English",    "Japanese", "Spanish", "French", "German", "Italian",
+                                 "Portuguese", "Russian",  "Chinese", "Korean", "Arabic", "Hindi"};
         for (int i = 0; i < common.size(); ++i) {
             QCOMPARE(box->itemText(i + 1), common[i]);
             const auto* language = box->itemData(i + 1).value<const Language*>();

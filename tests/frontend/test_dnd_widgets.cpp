@@ -99,36 +99,36 @@ private slots:
 
         const QStringList mkv{".mkv"};
         const QStringList any{"*"};
-        QTest::newRow("extensions never set") << false << QStringList() << false << false
-                                              << QStringList{"movie.mkv"} << "" << false;
-        QTest::newRow("empty extensions") << true << QStringList() << false << false
-                                          << QStringList{"movie.mkv"} << "" << false;
-        QTest::newRow("suffix taken") << true << mkv << false << false
-                                      << QStringList{"movie.mkv"} << "" << true;
-        QTest::newRow("suffix case differs") << true << mkv << false << false
-                                             << QStringList{"MOVIE.MKV"} << "" << false;
+        QTest::newRow("extensions never set")
+            << false << QStringList() << false << false << QStringList{"movie.mkv"} << "" << false;
+        QTest::newRow("empty extensions")
+            << true << QStringList() << false << false << QStringList{"movie.mkv"} << "" << false;
+        QTest::newRow("suffix taken")
+            << true << mkv << false << false << QStringList{"movie.mkv"} << "" << true;
+        QTest::newRow("suffix case differs")
+            << true << mkv << false << false << QStringList{"MOVIE.MKV"} << "" << false;
         QTest::newRow("last suffix only") << true << QStringList{".gz"} << false << false
                                           << QStringList{"archive.tar.gz"} << "" << true;
         QTest::newRow("double suffix no match") << true << QStringList{".tar.gz"} << false << false
                                                 << QStringList{"archive.tar.gz"} << "" << false;
-        QTest::newRow("no suffix refused") << true << mkv << false << false
-                                           << QStringList{"noext"} << "" << false;
-        QTest::newRow("star takes any file") << true << any << false << false
-                                             << QStringList{"noext"} << "" << true;
-        QTest::newRow("first decides: taken") << true << mkv << false << false
-                                              << QStringList{"movie.mkv", "clip.mp4"} << "" << true;
+        QTest::newRow("no suffix refused")
+            << true << mkv << false << false << QStringList{"noext"} << "" << false;
+        QTest::newRow("star takes any file")
+            << true << any << false << false << QStringList{"noext"} << "" << true;
+        QTest::newRow("first decides: taken")
+            << true << mkv << false << false << QStringList{"movie.mkv", "clip.mp4"} << "" << true;
         QTest::newRow("first decides: refused")
             << true << mkv << false << false << QStringList{"clip.mp4", "movie.mkv"} << "" << false;
-        QTest::newRow("vanished file") << true << any << false << false
-                                       << QStringList{"gone.mkv"} << "" << false;
-        QTest::newRow("folder refused") << true << any << false << false
-                                        << QStringList{"folder.mkv"} << "" << false;
-        QTest::newRow("folder with accept_dir") << true << QStringList() << true << false
-                                                << QStringList{"folder.mkv"} << "" << true;
-        QTest::newRow("text refused") << true << any << false << false << QStringList()
-                                      << "some text" << false;
-        QTest::newRow("text with accept_text") << true << any << false << true << QStringList()
-                                               << "some text" << true;
+        QTest::newRow("vanished file")
+            << true << any << false << false << QStringList{"gone.mkv"} << "" << false;
+        QTest::newRow("folder refused")
+            << true << any << false << false << QStringList{"folder.mkv"} << "" << false;
+        QTest::newRow("folder with accept_dir")
+            << true << QStringList() << true << false << QStringList{"folder.mkv"} << "" << true;
+        QTest::newRow("text refused")
+            << true << any << false << false << QStringList() << "some text" << false;
+        QTest::newRow("text with accept_text")
+            << true << any << false << true << QStringList() << "some text" << true;
         QTest::newRow("URLs never fall back to text")
             << true << mkv << false << true << QStringList{"clip.mp4"} << "some text" << false;
     }

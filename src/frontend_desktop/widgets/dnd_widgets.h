@@ -53,7 +53,7 @@ template <class QtBase> class DNDWidget : public QtBase, public DNDMixin {
 public:
     // Forwards everything to the Qt base (parent, text, ...).
     template <class... Args>
-        requires std::is_constructible_v<QtBase, Args...>
+    requires std::is_constructible_v<QtBase, Args...>
     explicit DNDWidget(Args&&... args) : QtBase(std::forward<Args>(args)...) {
         this->setAcceptDrops(true);
         // Drags over a text field arrive at its viewport, not at the field.

@@ -1,8 +1,8 @@
 #include "frontend_desktop/widgets/language_combo_box.h"
 
+#include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStandardItemModel>
 
 #include <algorithm>
 #include <cstring>
@@ -45,28 +45,50 @@ std::vector<LanguageEntry> build_language_entries() {
     return entries;
 }
 
-QStandardItemModel* build_language_model() {
-    // Owned by the application object, so it goes before Qt does; no box owns it.
-    auto* model = new QStandardItemModel(QCoreApplication::instance());
-    QList<QStandardItem*> items;
-    items.reserve(qsizetype(language_entries().size()) + 1);
-    items.append(new QStandardItem());
-    for (const LanguageEntry& entry : language_entries()) {
-        auto* item = new QStandardItem(entry.text);
-        if (entry.language)
-            item->setData(QVariant::fromValue(entry.language), Qt::UserRole);
-        else
-            item->setFlags(Qt::NoItemFlags);
-        items.append(item);
-    }
-    model->appendColumn(items);
-    return model;
-}
+// The empty entry, then language_entries(), read straight from the shared list: a model over
+// ~7,900 entries without an item object for each.
+class LanguageListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
 
-QStandardItemModel* shared_language_model() {
-    static QPointer<QStandardItemModel> model;
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(language_entries().size()) + 1;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const LanguageEntry* entry = entry_at(index);
+        if (!entry)
+            return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(QString())
+                                                                   : QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return entry->text;
+        if (role == Qt::UserRole && entry->language)
+            return QVariant::fromValue(entry->language);
+        return {};
+    }
+
+    // The separator can be neither selected nor enabled.
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        const LanguageEntry* entry = entry_at(index);
+        if (entry && !entry->language)
+            return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    }
+
+private:
+    // nullptr for the empty entry (row 0) and for invalid indexes.
+    static const LanguageEntry* entry_at(const QModelIndex& index) {
+        if (!index.isValid() || index.row() == 0)
+            return nullptr;
+        return &language_entries()[size_t(index.row() - 1)];
+    }
+};
+
+QAbstractItemModel* shared_language_model() {
+    // Owned by the application object, so it goes before Qt does; no box owns it.
+    static QPointer<LanguageListModel> model;
     if (!model)
-        model = build_language_model();
+        model = new LanguageListModel(QCoreApplication::instance());
     return model;
 }
 
