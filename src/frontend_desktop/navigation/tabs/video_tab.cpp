@@ -1,0 +1,179 @@
+#include "frontend_desktop/navigation/tabs/video_tab.h"
+
+#include "core/logger.h"
+#include "core/utils/auto_chapters.h"
+#include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/widgets/custom_combo_box.h"
+#include "frontend_desktop/widgets/dnd_widgets.h"
+#include "frontend_desktop/widgets/language_combo_box.h"
+#include "frontend_desktop/widgets/track_import_dialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+const MediaInfoTrack* first_video_track(const MediaInfoReport& media_info) {
+    return media_info.video_tracks.empty() ? nullptr : &media_info.video_tracks.front();
+}
+
+// The hub carries whole ids; a track without one cannot be picked out of the file anyway.
+QList<int> known_ids(const QList<std::optional<int>>& ids) {
+    QList<int> known;
+    for (const std::optional<int>& id : ids)
+        if (id)
+            known.append(*id);
+    return known;
+}
+
+QString ids_text(const QList<std::optional<int>>& ids) {
+    QStringList parts;
+    for (const std::optional<int>& id : ids)
+        parts.append(id ? QString::number(*id) : QStringLiteral("none"));
+    return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+QString selection_text(const TrackImportSelection& selection) {
+    return QStringLiteral("video: %1, audio: %2, subtitle: %3, chapters: %4, "
+                          "imported_track_count: %5")
+        .arg(ids_text(selection.video), ids_text(selection.audio), ids_text(selection.subtitle),
+             selection.chapters ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(selection.imported_track_count);
+}
+
+bool is_mp4_container(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v");
+}
+} // namespace
+
+QString proposed_output_path(const QString& input_path) {
+    const QFileInfo info(input_path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? name : name.left(dot);
+    return QDir(info.path()).filePath(stem + QStringLiteral("_new.mp4"));
+}
+
+VideoTab::VideoTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, DND_EXTENSIONS, parent) {
+    default_checkbox->hide();
+    forced_checkbox->hide();
+    title_combo->hide();
+    title_entry = new QLineEdit;
+    title_entry->setPlaceholderText(QStringLiteral("Enter title..."));
+    content_layout->insertWidget(content_layout->indexOf(title_combo), title_entry);
+    content_layout->setContentsMargins(0, 0, 9, 0);
+    content_layout->addStretch();
+}
+
+bool VideoTab::is_tab_ready() const {
+    return !input_entry->toPlainText().trimmed().isEmpty();
+}
+
+std::optional<VideoState> VideoTab::export_state() const {
+    if (!is_tab_ready())
+        return std::nullopt;
+    return VideoState{.input_file = input_entry->toPlainText().trimmed(),
+                      .language = current_language(*lang_combo),
+                      .title = title_entry->text().trimmed(),
+                      .delay_ms = delay_spinbox->value()};
+}
+
+void VideoTab::reset_tab() {
+    BaseTab::reset_tab();
+    title_entry->clear();
+}
+
+void VideoTab::_on_media_info_finished(const MediaInfoResult& result) {
+    const MediaInfoReport& media_info = result.report;
+    if (!first_video_track(media_info)) {
+        const QString text =
+            QStringLiteral("No video track found in file: %1").arg(result.file_path);
+        LOG().critical(text, LogSource::FE);
+        _show_message(QMessageBox::Critical, QStringLiteral("No Video Track Found"), text);
+        _parse_file_done();
+        reset_tab();
+        return;
+    }
+    const bool has_further_tracks = !media_info.audio_tracks.empty() ||
+                                    !media_info.text_tracks.empty() ||
+                                    !media_info.menu_tracks.empty();
+    if (is_mp4_container(result.file_path) && has_further_tracks) {
+        _import_tracks(result);
+    } else {
+        try {
+            _generate_chapters(media_info);
+        } catch (const std::exception&) {
+            LOG().debug(QStringLiteral("Failed to auto-generate chapters from video file"),
+                        LogSource::FE);
+        }
+    }
+    emit GSigs().video_generate_output_filepath(proposed_output_path(result.file_path));
+    _update_ui(media_info, result.file_path);
+    _parse_file_done();
+}
+
+void VideoTab::_import_tracks(const MediaInfoResult& result) {
+    TrackImportDialog dialog(result.file_path, result.report, this);
+    if (_exec_dialog(dialog) != QDialog::Accepted)
+        return;
+    const TrackImportSelection& selection = dialog.get_selected_tracks();
+    GlobalSignals& hub = GSigs();
+    if (const QList<int> audio = known_ids(selection.audio); !audio.isEmpty())
+        emit hub.video_audio_tracks_detected(result.report, result.file_path, audio);
+    if (const QList<int> subtitle = known_ids(selection.subtitle); !subtitle.isEmpty())
+        emit hub.video_subtitle_tracks_detected(result.report, result.file_path, subtitle);
+    if (selection.chapters) {
+        try {
+            _generate_chapters(result.report);
+        } catch (const std::exception&) {
+            // The user asked for chapters the file cannot give; the tracks still came over.
+        }
+    }
+    LOG().info(QStringLiteral("Imported %1 tracks from video file: %2")
+                   .arg(selection.imported_track_count)
+                   .arg(result.file_path),
+               LogSource::FE);
+    LOG().debug(QStringLiteral("Imported tracks detail: %1").arg(selection_text(selection)),
+                LogSource::FE);
+}
+
+void VideoTab::_generate_chapters(const MediaInfoReport& media_info) {
+    const std::optional<QString> chapters = auto_gen_chapters(media_info);
+    if (chapters && !chapters->isEmpty())
+        emit GSigs().chapters_updated(*chapters);
+}
+
+void VideoTab::_load_media_info_into_tree(const MediaInfoReport& media_info) {
+    _fill_tree_from_track(first_video_track(media_info));
+}
+
+void VideoTab::_load_language(const MediaInfoReport& media_info) {
+    _select_language(first_video_track(media_info));
+}
+
+void VideoTab::_load_title(const MediaInfoReport& media_info) {
+    const MediaInfoTrack* track = first_video_track(media_info);
+    title_entry->setText(track ? track->get(QStringLiteral("title")).value_or(QString())
+                               : QString());
+}
+
+void VideoTab::_load_delay(const MediaInfoReport& media_info, const QString&) {
+    const MediaInfoTrack* track = first_video_track(media_info);
+    int delay = 0;
+    if (track) {
+        const QString key = track->get(QStringLiteral("source_delay"))
+                                ? QStringLiteral("source_delay")
+                                : QStringLiteral("delay");
+        // A delay that is no number counts as none.
+        delay = track->get_int(key).value_or(0);
+    }
+    delay_spinbox->setValue(delay);
+}
+
+} // namespace quillane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/track_states.h"
+#include "frontend_desktop/navigation/tabs/base_tab.h"
+
+class QLineEdit;
+
+namespace quillane {
+
+// The page of the job's one video input. An MP4 or M4V file with further tracks offers them for
+// import into the audio, subtitle and chapter pages; every accepted file proposes an output path.
+class VideoTab : public BaseTabOf<VideoState> {
+    Q_OBJECT
+public:
+    static inline const QString FILE_DIALOG_FILTER = QStringLiteral(
+        "Video Files (*.avi *.mp4 *.m1v *.m2v *.m4v *.264 *.h264 *.hevc *.h265 *.avc)");
+    static inline const QStringList DND_EXTENSIONS = {
+        QStringLiteral(".avi"),  QStringLiteral(".mp4"),  QStringLiteral(".m1v"),
+        QStringLiteral(".m2v"),  QStringLiteral(".m4v"),  QStringLiteral(".264"),
+        QStringLiteral(".h264"), QStringLiteral(".hevc"), QStringLiteral(".h265"),
+        QStringLiteral(".avc")};
+
+    explicit VideoTab(QWidget* parent = nullptr);
+
+    bool is_tab_ready() const override;
+    std::optional<VideoState> export_state() const override;
+    Q_INVOKABLE void reset_tab() override;
+
+    // The video title is free text without presets; it takes title_combo's place.
+    QLineEdit* title_entry;
+
+protected:
+    void _on_media_info_finished(const MediaInfoResult& result) override;
+    void _load_media_info_into_tree(const MediaInfoReport& media_info) override;
+    void _load_language(const MediaInfoReport& media_info) override;
+    void _load_title(const MediaInfoReport& media_info) override;
+    void _load_delay(const MediaInfoReport& media_info, const QString& file_path) override;
+
+private:
+    // Offers the MP4's further tracks; hands the chosen ones to the other pages.
+    void _import_tracks(const MediaInfoResult& result);
+    void _generate_chapters(const MediaInfoReport& media_info);
+};
+
+// The output path proposed for a video input: its last extension replaced by "_new.mp4".
+QString proposed_output_path(const QString& input_path);
+
+} // namespace quillane
