@@ -1,7 +1,9 @@
 #include "frontend_desktop/tab_registry.h"
 
+#include "frontend_desktop/navigation/tabs/chapter_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/placeholder_tab.h"
+#include "frontend_desktop/navigation/tabs/video_tab.h"
 
 namespace quillane {
 
@@ -16,13 +18,14 @@ TabWidgetClass placeholder(Tabs tab, const QString& class_name) {
 TabWidgetClass get_tab_widget_class(Tabs tab) {
     switch (tab) {
     case Tabs::Video:
-        return placeholder(tab, QStringLiteral("VideoTab"));
+        return {QStringLiteral("VideoTab"), [](QWidget* parent) { return new VideoTab(parent); }};
     case Tabs::Audio:
         return placeholder(tab, QStringLiteral("MultiAudioTab"));
     case Tabs::Subtitles:
         return placeholder(tab, QStringLiteral("MultiSubtitleTab"));
     case Tabs::Chapters:
-        return placeholder(tab, QStringLiteral("ChapterTab"));
+        return {QStringLiteral("ChapterTab"),
+                [](QWidget* parent) { return new ChapterTab(parent); }};
     case Tabs::Output:
         return {QStringLiteral("OutputTab"), [](QWidget* parent) { return new OutputTab(parent); }};
     case Tabs::Settings:
