@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -186,6 +187,48 @@ private slots:
         QCOMPARE(page.input_entry->toPlainText(), media("audio.aac"));
         QCOMPARE(hub.events.count(QStringLiteral("disabled 0")), 1);
         QCOMPARE(hub.events.last(), QStringLiteral("busy 0"));
+    }
+
+    // The dialog starts in the last-used folder with the page's filter; cancelling changes
+    // nothing, choosing takes the file.
+    void open_file_dialog_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("choose") << true;
+    }
+
+    void open_file_dialog() {
+        QFETCH(bool, choose);
+        const QString folder = QFileInfo(media("video.mp4")).absolutePath();
+        context().last_used_path = folder;
+        ProbePage page(QStringLiteral("Video Files (*.mp4)"), {QStringLiteral(".mp4")});
+        HubLog hub;
+        QString seen;
+        ModalAnswers answers;
+        answers.then([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            seen = files->windowTitle() + QLatin1Char('|') + files->directory().absolutePath() +
+                   QLatin1Char('|') + files->nameFilters().join(QLatin1Char(';'));
+            if (choose) {
+                files->selectFile(media("video.mp4"));
+                QMetaObject::invokeMethod(files, "accept");
+            } else {
+                files->reject();
+            }
+        });
+        QTest::mouseClick(page.open_file_btn, Qt::LeftButton);
+        QVERIFY(answers.all_used());
+        QCOMPARE(seen, "Select Media File|" + folder + "|Video Files (*.mp4)");
+        if (!choose) {
+            QCOMPARE(page.input_entry->toPlainText(), QString());
+            QVERIFY(hub.events.isEmpty());
+            QCOMPARE(context().last_used_path, folder);
+            return;
+        }
+        QCOMPARE(page.input_entry->toPlainText(), media("video.mp4"));
+        QTRY_VERIFY(hub.done());
+        QCOMPARE(page.applied_files, QStringList{media("video.mp4")});
     }
 
     void reset_lapses_after_timeout() {
