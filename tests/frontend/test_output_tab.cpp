@@ -54,6 +54,7 @@ QByteArray slow_run() {
     return "transcript=" + QFile::encodeName(kData + "/mp4box/full_example.txt") +
            "\nline_delay_ms=2\nwrite_output=1\n";
 }
+QStringList g_queue_errors;
 } // namespace
 
 class TestOutputTab : public QObject {
@@ -113,6 +114,11 @@ class TestOutputTab : public QObject {
 
 private slots:
     void initTestCase() {
+        // The main window's error hooks would open modal dialogs (also for Qt's offscreen notes).
+        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
+            if (title == QLatin1String("Queue Error"))
+                g_queue_errors << report;
+        });
         QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
         Conf().set_mp4box_path(QStringLiteral(FAKE_MP4BOX));
     }
@@ -445,11 +451,8 @@ private slots:
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a queue");
         broken.close();
-        static QStringList shown;
-        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
-            if (title == QLatin1String("Queue Error"))
-                shown << report;
-        });
+        QStringList& shown = g_queue_errors;
+        shown.clear();
         {
             MainWindow window; // its output page attaches the application's queue to queue.db
             QCoreApplication::processEvents();
@@ -459,6 +462,29 @@ private slots:
         }
         QVERIFY2(shown[0].startsWith(QStringLiteral("The saved queue could not be read")),
                  qPrintable(shown[0]));
+    }
+
+    void closing_the_main_window_waits_for_the_running_job() {
+        cleanup();
+        const QString pids = _tmp.filePath("pids.txt");
+        QFile::remove(pids);
+        use_scenario(slow_run() + "pids=" + QFile::encodeName(pids) + "\n");
+        QueueManager& queue = QueueManager::instance();
+        MainWindow window;
+        auto* page = qobject_cast<OutputTab*>(window.tabs.at(Tabs::Output));
+        QVERIFY(page);
+        window.show();
+        const QUuid id = queue.add_job(job_writing(_tmp.filePath("window.mp4")));
+        page->start_button->click();
+        QTRY_VERIFY(!read_file(pids).isEmpty());
+        const qint64 stand_in = read_file(pids).split(' ').value(0).toLongLong();
+        QVERIFY(process_is_running(stand_in));
+        QVERIFY(window.close());
+        QCOMPARE(queue.get_job(id)->status, JobStatus::COMPLETED);
+        QVERIFY(!process_is_running(stand_in));
+        for (MuxWorker* worker : page->findChildren<MuxWorker*>())
+            QVERIFY(!worker->isRunning());
+        queue.remove_job(id);
     }
 
     void closing_waits_for_the_running_job_data() {
