@@ -11,6 +11,7 @@
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/table_button_delegate.h"
 #include "frontend_desktop/widgets/code_editor.h"
+#include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
 
 #include <QCheckBox>

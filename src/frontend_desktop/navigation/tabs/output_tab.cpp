@@ -7,6 +7,7 @@
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/table_button_delegate.h"
+#include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/icon_theme_swapper.h"
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
 #include "frontend_desktop/widgets/widget_helpers.h"
@@ -62,7 +63,7 @@ void OutputTab::_build_layout() {
     output_field->setPlaceholderText(QStringLiteral("Select output file..."));
     output_field->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
 
-    browse_button = new QPushButton(this);
+    browse_button = new DNDPushButton(this);
     browse_button->setCursor(Qt::PointingHandCursor);
     browse_button->setToolTip(QStringLiteral("Browse for output file"));
     IconThemeSwap().register_widget(browse_button, QStringLiteral("ph.file-arrow-up"),

@@ -19,6 +19,7 @@ class QTimer;
 
 namespace quillane {
 
+class DNDPushButton;
 class DesktopQueueCallback;
 class JobTableModel;
 class MuxWorker;
@@ -50,7 +51,8 @@ public:
     VideoMuxer::PathSource mp4box_path;
 
     QPlainTextEdit* output_field;
-    QPushButton* browse_button;
+    // Takes no drops: it is given no file types.
+    DNDPushButton* browse_button;
     QCheckBox* reset_check_box;
     QPushButton* add_button;
     QPushButton* clear_button;
