@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -92,12 +93,29 @@ void Logger::exception(const QString& message, std::optional<LogSource> source) 
     log(LogLevel::ERROR, message + QLatin1Char('\n') + current_exception_report(), source);
 }
 
+namespace {
+// Local time as "YYYY-MM-DD HH:MM:SS,mmm". Formatting a local time looks up the time zone, which
+// at DEBUG (two lines per MP4Box progress line) was most of the logging cost; lines of the same
+// second share the formatted part.
+QString log_time_stamp() {
+    using namespace std::chrono;
+    const qint64 ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const qint64 secs = ms / 1000;
+    thread_local qint64 cached_secs = -1;
+    thread_local QString cached_prefix;
+    if (secs != cached_secs) {
+        cached_prefix =
+            QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,"));
+        cached_secs = secs;
+    }
+    return cached_prefix + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+} // namespace
+
 QByteArray Logger::format_line(LogLevel level, const QString& message,
                                std::optional<LogSource> source) const {
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz"));
     return QStringLiteral("%1 - %2 - %3: %4\n")
-        .arg(stamp, log_level_name(level), source_tag(source.value_or(_default_source)),
+        .arg(log_time_stamp(), log_level_name(level), source_tag(source.value_or(_default_source)),
              message.trimmed())
         .toUtf8();
 }
