@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace quillane {
 
@@ -86,14 +85,8 @@ TrackImportDialog::TrackImportDialog(const QString& file_path, const MediaInfoRe
     if (!media_info.menu_tracks.empty())
         _add_chapters_row(media_info);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = lay_out_track_dialog(this, label, _table);
     connect(buttons, &QDialogButtonBox::accepted, this, &TrackImportDialog::_collect_and_accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(_table);
-    layout->addWidget(buttons);
 
     set_top_parent_geometry(this);
 }

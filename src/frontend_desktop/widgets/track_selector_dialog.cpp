@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace quillane {
 
@@ -82,14 +81,8 @@ TrackSelectorDialog::TrackSelectorDialog(const QString& file_path,
     if (_table->rowCount() > 0)
         _table->selectRow(0);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = lay_out_track_dialog(this, label, _table);
     connect(buttons, &QDialogButtonBox::accepted, this, &TrackSelectorDialog::_collect_and_accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(_table);
-    layout->addWidget(buttons);
 
     set_top_parent_geometry(this);
 }

@@ -1,7 +1,11 @@
 #include "frontend_desktop/widgets/track_table.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace quillane {
 
@@ -34,6 +38,16 @@ QString shortened_title(const QString& title, int max_length) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()),
                              max_length) +
            QStringLiteral("...");
+}
+
+QDialogButtonBox* lay_out_track_dialog(QDialog* dialog, QLabel* label, QTableWidget* table) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(label);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    return buttons;
 }
 
 } // namespace quillane

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
+class QDialogButtonBox;
+class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
@@ -12,6 +15,9 @@ namespace quillane {
 // The table of the track dialogs: the given columns, cells that cannot be edited, scrolling by
 // pixel with a single step of 20 pixels in both directions.
 QTableWidget* build_track_table(const QStringList& headers, QWidget* parent);
+
+// Lays out the dialog as label, table, OK/Cancel; Cancel rejects, the caller connects OK.
+QDialogButtonBox* lay_out_track_dialog(QDialog* dialog, QLabel* label, QTableWidget* table);
 
 // A cell showing text that cannot be edited.
 QTableWidgetItem* track_cell(const QString& text);
