@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <typeinfo>
 
 #if defined(__GNUG__)
@@ -24,30 +25,42 @@ QString type_name(const std::type_info& type) {
 }
 } // namespace
 
-QString current_exception_report() {
+namespace {
+// Type and message of the exception being handled; absent when none is.
+struct CurrentException {
+    QString type;
+    QString message;
+};
+
+std::optional<CurrentException> current_exception() {
     const std::exception_ptr current = std::current_exception();
     if (!current)
-        return QStringLiteral("(no exception is being handled)");
+        return std::nullopt;
     try {
         std::rethrow_exception(current);
     } catch (const std::exception& e) {
-        return QStringLiteral("%1: %2").arg(type_name(typeid(e)), QString::fromUtf8(e.what()));
+        return CurrentException{type_name(typeid(e)), QString::fromUtf8(e.what())};
     } catch (...) {
-        return QStringLiteral("unknown exception");
+        return CurrentException{};
     }
 }
 
+const QString kNoException = QStringLiteral("(no exception is being handled)");
+const QString kUnknown = QStringLiteral("unknown exception");
+} // namespace
+
+QString current_exception_report() {
+    const auto e = current_exception();
+    if (!e)
+        return kNoException;
+    return e->type.isEmpty() ? kUnknown : QStringLiteral("%1: %2").arg(e->type, e->message);
+}
+
 QString current_exception_message() {
-    const std::exception_ptr current = std::current_exception();
-    if (!current)
-        return QStringLiteral("(no exception is being handled)");
-    try {
-        std::rethrow_exception(current);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
+    const auto e = current_exception();
+    if (!e)
+        return kNoException;
+    return e->type.isEmpty() ? kUnknown : e->message;
 }
 
 } // namespace quillane
