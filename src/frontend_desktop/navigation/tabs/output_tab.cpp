@@ -40,6 +40,8 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
     callback = std::make_unique<DesktopQueueCallback>(*this);
     queue_manager.register_callback(callback.get());
 
+    connect(&GSigs(), &GlobalSignals::video_generate_output_filepath, this,
+            &OutputTab::_on_output_path_suggested);
     connect(this, &OutputTab::_job_added_signal, this, &OutputTab::_on_job_added_ui);
     connect(this, &OutputTab::_job_status_changed_signal, this,
             &OutputTab::_on_job_status_changed_ui);
@@ -47,6 +49,8 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
 
     _build_layout();
     reset_check_box->setChecked(Conf().output_add_and_clear());
+    // Only now, so that taking the stored setting writes nothing.
+    connect(reset_check_box, &QCheckBox::toggled, this, &OutputTab::_on_reset_check_changed);
     rebuild_table();
 
     if (auto* window = qobject_cast<MainWindow*>(main_window); window && notice)
@@ -68,11 +72,13 @@ void OutputTab::_build_layout() {
     browse_button->setToolTip(QStringLiteral("Browse for output file"));
     IconThemeSwap().register_widget(browse_button, QStringLiteral("ph.file-arrow-up"),
                                     QSize(24, 24));
+    connect(browse_button, &QPushButton::clicked, this, &OutputTab::_on_browse_clicked);
 
     reset_check_box = new QCheckBox(QStringLiteral("Reset Tabs on Add"), this);
     reset_check_box->setToolTip(
         QStringLiteral("Add current job to queue and resets tabs automatically"));
     add_button = new QPushButton(QStringLiteral("Add to Queue"), this);
+    connect(add_button, &QPushButton::clicked, this, &OutputTab::_on_add_clicked);
     clear_button = new QPushButton(QStringLiteral("Clear Completed"), this);
     connect(clear_button, &QPushButton::clicked, this, [this] {
         queue_manager.clear_completed();

@@ -81,6 +81,11 @@ private slots:
     void _on_start_clicked(bool checked);
     void _on_job_failed(const QUuid& job_id, const QString& error);
     void _on_table_button(const QModelIndex& index);
+    // Job assembly (output_tab_assembly.cpp).
+    void _on_output_path_suggested(const QString& file_path);
+    void _on_reset_check_changed(bool checked);
+    void _on_browse_clicked();
+    void _on_add_clicked();
 
 private:
     void _build_layout();
@@ -91,6 +96,9 @@ private:
     void _remove_job(const QUuid& job_id);
     void _show_details(const QUuid& job_id);
     void _shut_down();
+    // The input pages' part of a job: false, with the refusal shown, when the job cannot be built.
+    bool _collect_inputs(MuxJob& job);
+    void _reset_input_pages();
 };
 
 } // namespace quillane

@@ -1,0 +1,126 @@
+// The output page's job assembly: the output field with its suggestion and browse dialog, the
+// "Reset Tabs on Add" option, and "Add to Queue", which turns the input pages into a queued job.
+#include "frontend_desktop/navigation/tabs/output_tab.h"
+
+#include "core/config.h"
+#include "frontend_desktop/context.h"
+#include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/main_window.h"
+#include "frontend_desktop/navigation/tabs/chapter_tab.h"
+#include "frontend_desktop/navigation/tabs/video_tab.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+namespace quillane {
+
+namespace {
+constexpr int REFUSAL_TIP_MS = 3000;
+constexpr int ADDED_TIP_MS = 2000;
+
+void show_tip(const QString& message, int timeout) {
+    emit GSigs().main_window_update_status_tip(message, timeout);
+}
+
+// The main window's page for `tab`; null when the page is not inside a main window (tests).
+QWidget* input_page(QWidget* main_window, Tabs tab) {
+    auto* window = qobject_cast<MainWindow*>(main_window);
+    if (!window)
+        return nullptr;
+    const auto it = window->tabs.find(tab);
+    return it == window->tabs.end() ? nullptr : it->second;
+}
+
+// The audio and subtitle pages empty their track containers.
+void reset_multi_track(QWidget* page) {
+    if (!page)
+        return;
+    if (auto* multi_track = page->property("multi_track").value<QObject*>())
+        QMetaObject::invokeMethod(multi_track, "reset_to_single_tab");
+}
+} // namespace
+
+void OutputTab::_on_output_path_suggested(const QString& file_path) {
+    output_field->setPlainText(file_path);
+}
+
+void OutputTab::_on_reset_check_changed(bool checked) {
+    Conf().set_output_add_and_clear(checked);
+    Conf().save();
+}
+
+void OutputTab::_on_browse_clicked() {
+    const QString current = output_field->toPlainText().trimmed();
+    QString start;
+    if (context().last_used_path && !current.isEmpty())
+        start = QDir(*context().last_used_path).filePath(QFileInfo(current).fileName());
+    else if (context().last_used_path)
+        start = *context().last_used_path;
+    else
+        start = current;
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Select Output File"), start,
+                                     QStringLiteral("MP4 Files (*.mp4);;All Files (*)"));
+    if (!chosen.isEmpty())
+        output_field->setPlainText(chosen);
+}
+
+void OutputTab::_on_add_clicked() {
+    const QString output_path = output_field->toPlainText().trimmed();
+    if (output_path.isEmpty()) {
+        show_tip(QStringLiteral("Please select an output file"), REFUSAL_TIP_MS);
+        return;
+    }
+    if (QFileInfo::exists(output_path)) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, QStringLiteral("Output File Exists"),
+            QStringLiteral("%1\n\npath already exists. Do you want to overwrite it?")
+                .arg(output_path),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            show_tip(QStringLiteral("Output file already exists - please choose a different path"),
+                     REFUSAL_TIP_MS);
+            return;
+        }
+    }
+    MuxJob job;
+    if (!_collect_inputs(job))
+        return;
+    job.output_file = output_path;
+    queue_manager.add_job(job);
+    show_tip(QStringLiteral("Job added to queue"), ADDED_TIP_MS);
+    if (reset_check_box->isChecked())
+        _reset_input_pages();
+}
+
+bool OutputTab::_collect_inputs(MuxJob& job) {
+    auto* video = qobject_cast<VideoTab*>(input_page(main_window, Tabs::Video));
+    if (!video || !video->is_tab_ready()) {
+        show_tip(QStringLiteral("Video tab is not ready - video file required"), REFUSAL_TIP_MS);
+        return false;
+    }
+    job.video = video->export_state();
+    if (!job.video) {
+        show_tip(QStringLiteral("Cannot export video state"), REFUSAL_TIP_MS);
+        return false;
+    }
+    if (auto* chapters = qobject_cast<ChapterTab*>(input_page(main_window, Tabs::Chapters)))
+        job.chapters = chapters->export_state();
+    return true;
+}
+
+void OutputTab::_reset_input_pages() {
+    if (auto* video = qobject_cast<VideoTab*>(input_page(main_window, Tabs::Video)))
+        video->reset_tab();
+    reset_multi_track(input_page(main_window, Tabs::Audio));
+    reset_multi_track(input_page(main_window, Tabs::Subtitles));
+    if (auto* chapters = qobject_cast<ChapterTab*>(input_page(main_window, Tabs::Chapters)))
+        chapters->reset_tab();
+    output_field->clear();
+}
+
+} // namespace quillane
