@@ -104,12 +104,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), conf(Conf()) {
 MainWindow::~MainWindow() = default;
 
 void MainWindow::apply_configuration(const QString& theme, LogLevel log_level) {
-    if (theme == QLatin1String("Auto"))
-        color_scheme().unset();
-    else if (theme == QLatin1String("Light"))
-        color_scheme().set(ColorScheme::Scheme::Light);
-    else
-        color_scheme().set(ColorScheme::Scheme::Dark);
+    apply_theme(theme);
     LOG().set_log_level(log_level);
     LOG().info(QStringLiteral("Applied config - Theme: %1, Log Level: %2")
                    .arg(theme, log_level_name(log_level)));

@@ -3,6 +3,7 @@
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/placeholder_tab.h"
+#include "frontend_desktop/navigation/tabs/settings_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
 namespace quillane {
@@ -29,7 +30,7 @@ TabWidgetClass get_tab_widget_class(Tabs tab) {
     case Tabs::Output:
         return {QStringLiteral("OutputTab"), [](QWidget* parent) { return new OutputTab(parent); }};
     case Tabs::Settings:
-        return placeholder(tab, SETTINGS_TAB_CLASS);
+        return {SETTINGS_TAB_CLASS, [](QWidget* parent) { return new SettingsTab(parent); }};
     }
     return {};
 }

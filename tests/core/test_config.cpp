@@ -1,5 +1,7 @@
 #include "core/config.h"
 
+#include "support/scoped_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,17 +26,6 @@ void make_executable(const QString& path) {
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
-// Points PATH at one folder for the lifetime of the object.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QString& dir) : _old(qgetenv("PATH")) {
-        qputenv("PATH", QFile::encodeName(dir));
-    }
-    ~ScopedPath() { qputenv("PATH", _old); }
-
-private:
-    QByteArray _old;
-};
 } // namespace
 
 class TestConfig : public QObject {

@@ -134,4 +134,13 @@ ColorScheme& color_scheme() {
     return instance;
 }
 
+void apply_theme(const QString& theme) {
+    if (theme == QLatin1String("Auto"))
+        color_scheme().unset();
+    else if (theme == QLatin1String("Light"))
+        color_scheme().set(ColorScheme::Scheme::Light);
+    else
+        color_scheme().set(ColorScheme::Scheme::Dark);
+}
+
 } // namespace quillane

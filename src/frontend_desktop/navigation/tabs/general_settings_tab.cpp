@@ -1,0 +1,187 @@
+#include "frontend_desktop/navigation/tabs/general_settings_tab.h"
+
+#include "core/config.h"
+#include "core/logger.h"
+#include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/utils/open_explorer.h"
+#include "frontend_desktop/widgets/color_scheme.h"
+#include "frontend_desktop/widgets/custom_combo_box.h"
+#include "frontend_desktop/widgets/icon_theme_swapper.h"
+#include "frontend_desktop/widgets/preset_title_editor.h"
+#include "frontend_desktop/widgets/widget_helpers.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+constexpr QSize TOOL_ICON_SIZE{20, 20};
+constexpr int EDITOR_MIN_HEIGHT = 200;
+constexpr int SAVED_TIP_MS = 2000;
+constexpr int SAVE_BUTTON_SPACING = 6;
+const QMargins SEPARATOR_MARGINS{10, 10, 10, 10};
+constexpr LogLevel ALL_LOG_LEVELS[] = {LogLevel::DEBUG, LogLevel::INFO, LogLevel::WARNING,
+                                       LogLevel::ERROR, LogLevel::CRITICAL};
+
+#ifdef Q_OS_WIN
+const QString MP4BOX_FILTER = QStringLiteral("Mp4Box (mp4box*.exe);;All Files (*)");
+#else
+const QString MP4BOX_FILTER = QStringLiteral("Mp4Box (mp4box*);;All Files (*)");
+#endif
+
+CustomComboBox* pick_only_combo() {
+    return new CustomComboBox({.completer = false, .disable_mouse_wheel = true});
+}
+
+QToolButton* icon_tool_button(const QString& icon) {
+    auto* button = new QToolButton;
+    IconThemeSwap().register_widget(button, icon, TOOL_ICON_SIZE);
+    return button;
+}
+
+QHBoxLayout* row_of(QWidget* stretched, QWidget* button) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(stretched, 1);
+    row->addWidget(button);
+    return row;
+}
+
+QLabel* hint_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    label->setEnabled(false);
+    return label;
+}
+} // namespace
+
+GeneralSettingsTab::GeneralSettingsTab(QWidget* parent) : QWidget(parent) {
+    auto* scroll_area = new QScrollArea;
+    scroll_area->setWidgetResizable(true);
+    scroll_area->setFrameShape(QFrame::NoFrame);
+    scroll_area->setWidget(_build_content());
+
+    save_btn = new QPushButton(QStringLiteral("Save Settings"));
+    connect(save_btn, &QPushButton::clicked, this, &GeneralSettingsTab::save_settings);
+    auto* save_row = new QHBoxLayout;
+    save_row->addStretch();
+    save_row->addWidget(save_btn);
+    save_row->addSpacing(SAVE_BUTTON_SPACING);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_area);
+    layout->addLayout(save_row);
+    layout->addSpacing(SAVE_BUTTON_SPACING);
+
+    _load_from_config();
+    // Only now, so that filling the box above changes no theme.
+    connect(theme_combo, &QComboBox::currentTextChanged, this,
+            [](const QString& theme) { apply_theme(theme); });
+    connect(&GSigs(), &GlobalSignals::preset_titles_updated, this,
+            &GeneralSettingsTab::reload_preset_titles);
+}
+
+QWidget* GeneralSettingsTab::_build_content() {
+    theme_combo = pick_only_combo();
+    theme_combo->addItems(
+        {QStringLiteral("Auto"), QStringLiteral("Light"), QStringLiteral("Dark")});
+
+    log_level_combo = pick_only_combo();
+    for (LogLevel level : ALL_LOG_LEVELS)
+        log_level_combo->addItem(log_level_display(level), int(level));
+    log_level_open_dir_btn = icon_tool_button(QStringLiteral("ph.eye"));
+    log_level_open_dir_btn->setToolTip(QStringLiteral("Open Log Directory"));
+    connect(log_level_open_dir_btn, &QToolButton::clicked, this,
+            &GeneralSettingsTab::_open_log_dir);
+
+    mp4box_line_edit = new QLineEdit;
+    mp4box_line_edit->setReadOnly(true);
+    mp4box_browse_btn = icon_tool_button(QStringLiteral("ph.file-arrow-up"));
+    mp4box_browse_btn->setCursor(Qt::PointingHandCursor);
+    connect(mp4box_browse_btn, &QToolButton::clicked, this, &GeneralSettingsTab::_browse_mp4box);
+
+    audio_titles_editor = new PresetTitleEditor;
+    audio_titles_editor->setMinimumHeight(EDITOR_MIN_HEIGHT);
+    subtitle_titles_editor = new PresetTitleEditor;
+    subtitle_titles_editor->setMinimumHeight(EDITOR_MIN_HEIGHT);
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(new QLabel(QStringLiteral("Theme")));
+    layout->addWidget(theme_combo);
+    layout->addWidget(new QLabel(QStringLiteral("Log Level")));
+    layout->addLayout(row_of(log_level_combo, log_level_open_dir_btn));
+    layout->addWidget(new QLabel(QStringLiteral("Mp4Box Path")));
+    layout->addLayout(row_of(mp4box_line_edit, mp4box_browse_btn));
+    layout->addWidget(build_h_line(SEPARATOR_MARGINS));
+    layout->addWidget(new QLabel(QStringLiteral("Audio Preset Titles")));
+    layout->addWidget(hint_label(
+        QStringLiteral("<i>Quick-access titles for audio tracks (e.g., 'Commentary', 'Director's "
+                       "Commentary')</i>")));
+    layout->addWidget(audio_titles_editor);
+    layout->addWidget(build_h_line(SEPARATOR_MARGINS));
+    layout->addWidget(new QLabel(QStringLiteral("Subtitle Preset Titles")));
+    layout->addWidget(hint_label(QStringLiteral(
+        "<i>Quick-access titles for subtitle tracks (e.g., 'SDH', 'Forced', 'Signs & "
+        "Songs')</i>")));
+    layout->addWidget(subtitle_titles_editor);
+    layout->addStretch();
+    return content;
+}
+
+void GeneralSettingsTab::_load_from_config() {
+    Config& conf = Conf();
+    const int theme_index =
+        theme_combo->findText(conf.theme(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (theme_index >= 0)
+        theme_combo->setCurrentIndex(theme_index);
+    log_level_combo->setCurrentIndex(log_level_combo->findData(int(conf.log_level())));
+    mp4box_line_edit->setText(conf.mp4box_path());
+    audio_titles_editor->set_titles(conf.audio_preset_titles());
+    subtitle_titles_editor->set_titles(conf.subtitle_preset_titles());
+}
+
+void GeneralSettingsTab::save_settings() {
+    Config& conf = Conf();
+    conf.set_theme(theme_combo->currentText());
+    conf.set_log_level(LogLevel(log_level_combo->currentData().toInt()));
+    conf.set_mp4box_path(mp4box_line_edit->text());
+    conf.set_audio_preset_titles(audio_titles_editor->get_titles());
+    conf.set_subtitle_preset_titles(subtitle_titles_editor->get_titles());
+    // A failure to write goes on to the application's handler for unhandled errors; the pages
+    // are then not told, as nothing new was stored.
+    conf.save();
+    emit GSigs().preset_titles_updated();
+}
+
+void GeneralSettingsTab::reload_preset_titles() {
+    audio_titles_editor->set_titles(Conf().audio_preset_titles());
+    subtitle_titles_editor->set_titles(Conf().subtitle_preset_titles());
+    emit GSigs().main_window_update_status_tip(QStringLiteral("Settings saved successfully"),
+                                               SAVED_TIP_MS);
+}
+
+void GeneralSettingsTab::_open_log_dir() {
+    const QString folder = QFileInfo(LOG().log_file()).absolutePath();
+    QDir().mkpath(folder);
+    open_explorer(folder);
+}
+
+void GeneralSettingsTab::_browse_mp4box() {
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Select MP4Box Executable"), QString(), MP4BOX_FILTER);
+    if (!chosen.isEmpty())
+        mp4box_line_edit->setText(chosen);
+}
+
+} // namespace quillane

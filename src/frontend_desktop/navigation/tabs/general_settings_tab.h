@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace quillane {
+
+class CustomComboBox;
+class PresetTitleEditor;
+
+// The "General" sub-page of the settings page. The controls hold pending edits that only
+// "Save Settings" writes to config.toml; a picked theme is applied at once (but not saved).
+class GeneralSettingsTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit GeneralSettingsTab(QWidget* parent = nullptr);
+
+    CustomComboBox* theme_combo;
+    CustomComboBox* log_level_combo;
+    QToolButton* log_level_open_dir_btn;
+    QLineEdit* mp4box_line_edit;
+    QToolButton* mp4box_browse_btn;
+    PresetTitleEditor* audio_titles_editor;
+    PresetTitleEditor* subtitle_titles_editor;
+    QPushButton* save_btn;
+
+public slots:
+    void save_settings();
+    // Refills both editors from the store, dropping unsaved edits in them.
+    void reload_preset_titles();
+
+private:
+    QWidget* _build_content();
+    void _load_from_config();
+    void _open_log_dir();
+    void _browse_mp4box();
+};
+
+} // namespace quillane
