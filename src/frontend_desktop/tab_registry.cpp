@@ -1,6 +1,8 @@
 #include "frontend_desktop/tab_registry.h"
 
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
+#include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
+#include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/placeholder_tab.h"
 #include "frontend_desktop/navigation/tabs/settings_tab.h"
@@ -21,9 +23,11 @@ TabWidgetClass get_tab_widget_class(Tabs tab) {
     case Tabs::Video:
         return {QStringLiteral("VideoTab"), [](QWidget* parent) { return new VideoTab(parent); }};
     case Tabs::Audio:
-        return placeholder(tab, QStringLiteral("MultiAudioTab"));
+        return {QStringLiteral("MultiAudioTab"),
+                [](QWidget* parent) { return new MultiAudioTab(parent); }};
     case Tabs::Subtitles:
-        return placeholder(tab, QStringLiteral("MultiSubtitleTab"));
+        return {QStringLiteral("MultiSubtitleTab"),
+                [](QWidget* parent) { return new MultiSubtitleTab(parent); }};
     case Tabs::Chapters:
         return {QStringLiteral("ChapterTab"),
                 [](QWidget* parent) { return new ChapterTab(parent); }};

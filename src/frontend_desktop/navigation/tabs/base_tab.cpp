@@ -134,6 +134,8 @@ void BaseTab::_build_fields() {
         content_layout->addWidget(widget);
 
     default_checkbox = new QCheckBox(QStringLiteral("Default"));
+    // The track containers find the box by this name for their Default exclusion.
+    default_checkbox->setObjectName(QStringLiteral("default_checkbox"));
     forced_checkbox = new QCheckBox(QStringLiteral("Forced"));
     auto* flags = new QHBoxLayout;
     flags->addWidget(default_checkbox);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/track_states.h"
+#include "frontend_desktop/navigation/tabs/track_tab.h"
+
+namespace quillane {
+
+// One audio track of the job: a plain audio file, or one chosen track of an MP4 or M4A file.
+// Pre-fills language, title, delay and Default from the file and its name.
+class AudioTab : public TrackTabOf<AudioState> {
+    Q_OBJECT
+public:
+    static inline const QString FILE_DIALOG_FILTER = QStringLiteral(
+        "Audio Files (*.ac3 *.aac *.mp4 *.m4a *.mp2 *.mp3 *.opus *.ogg *.eac3 *.ec3)");
+    static inline const QStringList DND_EXTENSIONS = {
+        QStringLiteral(".ac3"),  QStringLiteral(".aac"), QStringLiteral(".mp4"),
+        QStringLiteral(".m4a"),  QStringLiteral(".mp2"), QStringLiteral(".mp3"),
+        QStringLiteral(".opus"), QStringLiteral(".ogg"), QStringLiteral(".eac3"),
+        QStringLiteral(".ec3")};
+
+    explicit AudioTab(QWidget* parent = nullptr);
+
+    std::optional<AudioState> export_state() const override;
+
+protected:
+    // A stream alone in its file takes its delay from a "DELAY 250ms" in the file name; a
+    // track of a container from its metadata.
+    void _load_delay(const MediaInfoReport& media_info, const QString& file_path) override;
+};
+
+// The delay written into a file name as "DELAY 250ms" / "delay_-40ms"; 0 without one.
+int delay_from_file_name(const QString& file_path);
+
+} // namespace quillane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/track_states.h"
+#include "core/utils/media_info_report.h"
+#include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace quillane {
+
+// The subtitle page: one SubtitleTab per subtitle track of the job, in a container with
+// numbered tabs.
+class MultiSubtitleTab : public QWidget {
+    Q_OBJECT
+    // The main window's reset finds the container under this name.
+    Q_PROPERTY(QObject* multi_track READ _multi_track_object CONSTANT)
+public:
+    explicit MultiSubtitleTab(QWidget* parent = nullptr);
+
+    // Every page's state in tab order (the order of the subtitle tracks in the job); pages
+    // without a file are left out.
+    std::vector<SubtitleState> export_all_subtitle_states() const;
+
+    // The video page's import: one page per chosen text track of the video file.
+    void _handle_video_subtitle_tracks(const quillane::MediaInfoReport& media_info,
+                                       const QString& file_path,
+                                       const QList<int>& selected_track_ids);
+
+    // Subtitle pages show neither a delay nor the MediaInfo tree (which is still filled).
+    static void _on_new_subtitle_widget_added(QWidget* page);
+
+    MultiTabbedTabWidget* multi_track;
+
+private:
+    QObject* _multi_track_object() const { return multi_track; }
+};
+
+} // namespace quillane

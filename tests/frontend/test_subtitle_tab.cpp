@@ -1,0 +1,166 @@
+#include "core/utils/media_info.h"
+#include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
+#include "frontend_desktop/navigation/tabs/subtitle_tab.h"
+#include "frontend_desktop/widgets/dnd_widgets.h"
+#include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
+#include "support/modal_answers.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace quillane;
+
+namespace {
+
+QString media(const char* name) {
+    return QFileInfo(QStringLiteral(QUILLANE_TEST_DATA "/media/") + QLatin1String(name))
+        .canonicalFilePath();
+}
+
+class SubtitlePage : public SubtitleTab {
+public:
+    using SubtitleTab::_update_ui;
+    using SubtitleTab::SubtitleTab;
+};
+
+struct Inspections {
+    QSignalSpy enabled{&GSigs(), &GlobalSignals::main_window_set_disabled};
+    int done() const {
+        int count = 0;
+        for (const QList<QVariant>& call : enabled)
+            count += call.first().toBool() ? 0 : 1;
+        return count;
+    }
+};
+
+SubtitlePage* page(MultiSubtitleTab& tab, int i) {
+    return static_cast<SubtitlePage*>(tab.multi_track->get_all_tab_widgets().value(i));
+}
+
+} // namespace
+
+class TestSubtitleTab : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ensure_utf8_ctype(); }
+
+    // Subtitle files are forced by their name; only MP4 tracks have ids.
+    void subtitle_files_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<bool>("is_default");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<std::optional<int>>("track_id");
+        QTest::newRow("Forced and English")
+            << "subs.srt"
+            << "Movie.Forced.eng.srt" << true << false << "English" << std::optional<int>();
+        QTest::newRow("FOREIGN") << "subs.srt"
+                                 << "Movie.FOREIGN.srt" << true << false << ""
+                                 << std::optional<int>();
+        QTest::newRow("neither") << "subs.srt"
+                                 << "Movie.eng.srt" << false << false << "English"
+                                 << std::optional<int>();
+        // Its text track is default and not forced; the name does not count for an MP4.
+        QTest::newRow("mp4 track keeps its own flags")
+            << "video.mp4"
+            << "Movie.forced.mp4" << false << true << "French" << std::optional<int>(4);
+    }
+
+    void subtitle_files() {
+        QFETCH(QString, source);
+        QFETCH(QString, name);
+        QFETCH(bool, forced);
+        QFETCH(bool, is_default);
+        QFETCH(QString, language);
+        QFETCH(std::optional<int>, track_id);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        QVERIFY(QFile::copy(media(qPrintable(source)), file));
+        MultiSubtitleTab tab;
+        SubtitlePage* subtitle = page(tab, 0);
+        subtitle->forced_checkbox->setChecked(!forced);
+        subtitle->default_checkbox->setChecked(!is_default);
+        Inspections inspections;
+        ModalAnswers answers;
+        subtitle->_handle_dropped_file({file});
+        QTRY_COMPARE(inspections.done(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+
+        const std::vector<SubtitleState> states = tab.export_all_subtitle_states();
+        QCOMPARE(int(states.size()), 1);
+        QCOMPARE(states[0].input_file, QFileInfo(file).canonicalFilePath());
+        QCOMPARE(states[0].forced, forced);
+        QCOMPARE(states[0].default_, is_default);
+        QCOMPARE(states[0].language ? states[0].language->name_text() : QString(), language);
+        QCOMPARE(states[0].track_id, track_id);
+    }
+
+    // A VobSub index is added whole: never a track id, even when its report names one.
+    void vobsub_index_exports_no_track_id() {
+        SubtitlePage subtitle;
+        const QString file = QStringLiteral("/d/Movie.idx");
+        subtitle.input_entry->setPlainText(file);
+        MediaInfoReport report;
+        MediaInfoTrack track(QStringLiteral("Text"));
+        track.add_rendering(QStringLiteral("track_id"), QStringLiteral("5"));
+        track.add_rendering(QStringLiteral("language"), QStringLiteral("de"));
+        report.text_tracks.push_back(track);
+        report.text_tracks.push_back(track);
+        ModalAnswers answers;
+        subtitle._update_ui(report, file);
+        QCOMPARE(answers.unexpected(), 0);
+        const auto state = subtitle.export_state();
+        QVERIFY(state);
+        QCOMPARE(state->track_id, std::optional<int>());
+        // Without a chosen track the name decides (and names no language here).
+        QCOMPARE(state->language, nullptr);
+    }
+
+    void no_delay_field_or_tree_is_ever_shown() {
+        QWidget window;
+        auto* tab = new MultiSubtitleTab(&window);
+        window.show();
+        tab->multi_track->tabs->setCurrentIndex(1); // the plus tab
+        tab->multi_track->add_new_tab(true);
+        QCOMPARE(tab->multi_track->get_all_tab_widgets().size(), 3);
+        for (QWidget* widget : tab->multi_track->get_all_tab_widgets()) {
+            auto* subtitle = qobject_cast<SubtitleTab*>(widget);
+            QVERIFY(subtitle);
+            QVERIFY(subtitle->delay_lbl->isHidden());
+            QVERIFY(subtitle->delay_spinbox->isHidden());
+            QVERIFY(subtitle->media_info_tree_lbl->isHidden());
+            QVERIFY(subtitle->media_info_tree->isHidden());
+            QVERIFY(!subtitle->forced_checkbox->isHidden());
+            QVERIFY(!subtitle->default_checkbox->isHidden());
+        }
+    }
+
+    void import_from_the_video() {
+        MultiSubtitleTab tab;
+        page(tab, 0)->input_entry->setPlainText(QStringLiteral("/d/old.srt"));
+        tab.multi_track->add_new_tab();
+        Inspections inspections;
+        ModalAnswers answers;
+        emit GSigs().video_subtitle_tracks_detected(get_media_info(media("video.mp4")).report,
+                                                    media("video.mp4"), {4});
+        QTRY_COMPARE(inspections.done(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+        const std::vector<SubtitleState> states = tab.export_all_subtitle_states();
+        QCOMPARE(int(states.size()), 1);
+        QCOMPARE(states[0].input_file, media("video.mp4"));
+        QCOMPARE(states[0].track_id, std::optional<int>(4));
+        QVERIFY(states[0].default_);
+    }
+};
+
+QTEST_MAIN(TestSubtitleTab)
+#include "test_subtitle_tab.moc"
