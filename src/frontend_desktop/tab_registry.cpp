@@ -4,7 +4,6 @@
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
-#include "frontend_desktop/navigation/tabs/placeholder_tab.h"
 #include "frontend_desktop/navigation/tabs/settings_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
@@ -12,10 +11,6 @@ namespace quillane {
 
 namespace {
 const QString SETTINGS_TAB_CLASS = QStringLiteral("SettingsTab");
-
-TabWidgetClass placeholder(Tabs tab, const QString& class_name) {
-    return {class_name, [tab](QWidget* parent) { return new PlaceholderTab(tab, parent); }};
-}
 } // namespace
 
 TabWidgetClass get_tab_widget_class(Tabs tab) {
