@@ -7,6 +7,7 @@
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "frontend_desktop/widgets/track_selector_dialog.h"
 #include "support/modal_answers.h"
+#include "support/page_inspections.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -26,27 +27,11 @@ using namespace quillane;
 
 namespace {
 
-QString media(const char* name) {
-    return QFileInfo(QStringLiteral(QUILLANE_TEST_DATA "/media/") + QLatin1String(name))
-        .canonicalFilePath();
-}
-
 // Reaches the loaders with reports made up for the case at hand.
 class AudioPage : public AudioTab {
 public:
     using AudioTab::_update_ui;
     using AudioTab::AudioTab;
-};
-
-// Counts the inspections that ended (the window is enabled again after each).
-struct Inspections {
-    QSignalSpy enabled{&GSigs(), &GlobalSignals::main_window_set_disabled};
-    int done() const {
-        int count = 0;
-        for (const QList<QVariant>& call : enabled)
-            count += call.first().toBool() ? 0 : 1;
-        return count;
-    }
 };
 
 // Accepts the selector with the row of the given track ID, or cancels it.
@@ -81,6 +66,11 @@ private slots:
         QCOMPARE(page.title_combo->toolTip(), QStringLiteral("Right-click for more options"));
         QCOMPARE(page.title_combo->itemText(0), QString());
         QVERIFY(!page.export_state());
+
+        // The main window's Reset reaches the container through this property.
+        MultiAudioTab tab;
+        QCOMPARE(tab.property("multi_track").value<QObject*>(), tab.multi_track);
+        QCOMPARE(tab.multi_track->tabs->tabText(0), QStringLiteral("Track 1"));
     }
 
     // Single-stream files: the delay comes from the name; the one track is track 1.
@@ -98,7 +88,7 @@ private slots:
         QFETCH(int, delay);
         QTemporaryDir dir;
         const QString file = dir.filePath(name);
-        QVERIFY(QFile::copy(media("audio.aac"), file));
+        QVERIFY(QFile::copy(test_media("audio.aac"), file));
         AudioTab page;
         page.delay_spinbox->setValue(999);
         Inspections inspections;
@@ -122,17 +112,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("delay");
         QTest::addColumn<bool>("is_default");
-        QTest::newRow("video.mp4 track 3")
-            << media("video.mp4") << QStringList{"2", "3"} << std::optional<int>(3) << "Japanese"
-            << "Commentary" << -21 << false;
-        QTest::newRow("video.mp4 track 2")
-            << media("video.mp4") << QStringList{"2", "3"} << std::optional<int>(2) << "English"
-            << "Stereo" << -21 << true;
+        QTest::newRow("video.mp4 track 3") << test_media("video.mp4") << QStringList{"2", "3"}
+                                           << std::optional<int>(3) << "Japanese"
+                                           << "Commentary" << -21 << false;
+        QTest::newRow("video.mp4 track 2") << test_media("video.mp4") << QStringList{"2", "3"}
+                                           << std::optional<int>(2) << "English"
+                                           << "Stereo" << -21 << true;
         QTest::newRow("audio.m4a track 2")
-            << media("audio.m4a") << QStringList{"1", "2"} << std::optional<int>(2) << "German"
+            << test_media("audio.m4a") << QStringList{"1", "2"} << std::optional<int>(2) << "German"
             << "" << -21 << false;
         QTest::newRow("audio.m4a cancelled")
-            << media("audio.m4a") << QStringList{"1", "2"} << std::optional<int>() << ""
+            << test_media("audio.m4a") << QStringList{"1", "2"} << std::optional<int>() << ""
             << "" << 0 << false;
     }
 
@@ -182,7 +172,7 @@ private slots:
     void file_without_audio_is_refused() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Talk DELAY 300ms.mp4"));
-        QVERIFY(QFile::copy(media("video.h264"), file));
+        QVERIFY(QFile::copy(test_media("video.h264"), file));
         AudioTab page;
         page.default_checkbox->setChecked(true);
         Inspections inspections;
@@ -241,11 +231,11 @@ private slots:
         tab->multi_track->add_new_tab();
         for (QWidget* page : tab->multi_track->get_all_tab_widgets())
             qobject_cast<AudioTab*>(page)->input_entry->setPlainText(QStringLiteral("/d/a.ac3"));
-        const MediaInfoReport report = get_media_info(media("video.mp4")).report;
+        const MediaInfoReport report = get_media_info(test_media("video.mp4")).report;
         Inspections inspections;
         ModalAnswers answers;
 
-        emit GSigs().video_audio_tracks_detected(report, media("video.mp4"), {3, 2});
+        emit GSigs().video_audio_tracks_detected(report, test_media("video.mp4"), {3, 2});
 
         QTRY_COMPARE(inspections.done(), 2);
         QCOMPARE(answers.unexpected(), 0);
@@ -260,14 +250,14 @@ private slots:
         QCOMPARE(states[1].title, QStringLiteral("Commentary"));
         QVERIFY(!states[1].default_);
         for (const AudioState& state : states)
-            QCOMPARE(state.input_file, media("video.mp4"));
+            QCOMPARE(state.input_file, test_media("video.mp4"));
     }
 
     void import_of_unknown_ids_changes_nothing() {
         MultiAudioTab tab;
         tab.multi_track->add_new_tab();
-        emit GSigs().video_audio_tracks_detected(get_media_info(media("video.mp4")).report,
-                                                 media("video.mp4"), {4, 9});
+        emit GSigs().video_audio_tracks_detected(get_media_info(test_media("video.mp4")).report,
+                                                 test_media("video.mp4"), {4, 9});
         QCOMPARE(tab.multi_track->get_all_tab_widgets().size(), 2);
     }
 

@@ -5,6 +5,7 @@
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "support/modal_answers.h"
+#include "support/page_inspections.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -20,25 +21,10 @@ using namespace quillane;
 
 namespace {
 
-QString media(const char* name) {
-    return QFileInfo(QStringLiteral(QUILLANE_TEST_DATA "/media/") + QLatin1String(name))
-        .canonicalFilePath();
-}
-
 class SubtitlePage : public SubtitleTab {
 public:
     using SubtitleTab::_update_ui;
     using SubtitleTab::SubtitleTab;
-};
-
-struct Inspections {
-    QSignalSpy enabled{&GSigs(), &GlobalSignals::main_window_set_disabled};
-    int done() const {
-        int count = 0;
-        for (const QList<QVariant>& call : enabled)
-            count += call.first().toBool() ? 0 : 1;
-        return count;
-    }
 };
 
 SubtitlePage* page(MultiSubtitleTab& tab, int i) {
@@ -84,7 +70,7 @@ private slots:
         QFETCH(std::optional<int>, track_id);
         QTemporaryDir dir;
         const QString file = dir.filePath(name);
-        QVERIFY(QFile::copy(media(qPrintable(source)), file));
+        QVERIFY(QFile::copy(test_media(qPrintable(source)), file));
         MultiSubtitleTab tab;
         SubtitlePage* subtitle = page(tab, 0);
         subtitle->forced_checkbox->setChecked(!forced);
@@ -132,6 +118,7 @@ private slots:
         tab->multi_track->tabs->setCurrentIndex(1); // the plus tab
         tab->multi_track->add_new_tab(true);
         QCOMPARE(tab->multi_track->get_all_tab_widgets().size(), 3);
+        QCOMPARE(tab->property("multi_track").value<QObject*>(), tab->multi_track);
         for (QWidget* widget : tab->multi_track->get_all_tab_widgets()) {
             auto* subtitle = qobject_cast<SubtitleTab*>(widget);
             QVERIFY(subtitle);
@@ -150,13 +137,13 @@ private slots:
         tab.multi_track->add_new_tab();
         Inspections inspections;
         ModalAnswers answers;
-        emit GSigs().video_subtitle_tracks_detected(get_media_info(media("video.mp4")).report,
-                                                    media("video.mp4"), {4});
+        emit GSigs().video_subtitle_tracks_detected(get_media_info(test_media("video.mp4")).report,
+                                                    test_media("video.mp4"), {4});
         QTRY_COMPARE(inspections.done(), 1);
         QCOMPARE(answers.unexpected(), 0);
         const std::vector<SubtitleState> states = tab.export_all_subtitle_states();
         QCOMPARE(int(states.size()), 1);
-        QCOMPARE(states[0].input_file, media("video.mp4"));
+        QCOMPARE(states[0].input_file, test_media("video.mp4"));
         QCOMPARE(states[0].track_id, std::optional<int>(4));
         QVERIFY(states[0].default_);
     }

@@ -66,10 +66,7 @@ void AudioTab::_load_delay(const MediaInfoReport& media_info, const QString& fil
     if (streams == 1) {
         delay = delay_from_file_name(file_path);
     } else if (const MediaInfoTrack* track = _chosen_track(media_info); streams > 1 && track) {
-        const QString key = track->get(QStringLiteral("source_delay"))
-                                ? QStringLiteral("source_delay")
-                                : QStringLiteral("delay");
-        delay = track->get_int(key).value_or(0);
+        delay = _delay_from_track(*track);
     }
     delay_spinbox->setValue(delay);
 }

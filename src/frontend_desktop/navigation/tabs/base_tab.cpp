@@ -298,6 +298,12 @@ void BaseTab::_select_language(const MediaInfoTrack* track) {
     lang_combo->setCurrentIndex(index > 0 ? index : 0);
 }
 
+int BaseTab::_delay_from_track(const MediaInfoTrack& track) {
+    const QString key = track.get(QStringLiteral("source_delay")) ? QStringLiteral("source_delay")
+                                                                  : QStringLiteral("delay");
+    return track.get_int(key).value_or(0);
+}
+
 void BaseTab::_show_message(QMessageBox::Icon icon, const QString& title, const QString& text) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, this);
     _exec_dialog(box);

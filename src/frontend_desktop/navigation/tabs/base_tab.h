@@ -104,6 +104,9 @@ protected:
     // first, the file name of input_entry only when the track carries none).
     void _fill_tree_from_track(const MediaInfoTrack* track);
     void _select_language(const MediaInfoTrack* track);
+    // A track's delay in ms: its source_delay, else its delay, else 0 (also for one that is no
+    // number).
+    static int _delay_from_track(const MediaInfoTrack& track);
 
     // Completion handlers run while the main window is still disabled; a window child of a
     // disabled widget is disabled too, so these enable the box or dialog before it runs.

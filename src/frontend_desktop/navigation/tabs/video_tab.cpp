@@ -165,15 +165,7 @@ void VideoTab::_load_title(const MediaInfoReport& media_info) {
 
 void VideoTab::_load_delay(const MediaInfoReport& media_info, const QString&) {
     const MediaInfoTrack* track = first_video_track(media_info);
-    int delay = 0;
-    if (track) {
-        const QString key = track->get(QStringLiteral("source_delay"))
-                                ? QStringLiteral("source_delay")
-                                : QStringLiteral("delay");
-        // A delay that is no number counts as none.
-        delay = track->get_int(key).value_or(0);
-    }
-    delay_spinbox->setValue(delay);
+    delay_spinbox->setValue(track ? _delay_from_track(*track) : 0);
 }
 
 } // namespace quillane
