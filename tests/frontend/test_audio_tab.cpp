@@ -9,10 +9,13 @@
 #include "support/modal_answers.h"
 #include "support/page_inspections.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace quillane;
@@ -259,6 +263,29 @@ private slots:
         emit GSigs().video_audio_tracks_detected(get_media_info(test_media("video.mp4")).report,
                                                  test_media("video.mp4"), {4, 9});
         QCOMPARE(tab.multi_track->get_all_tab_widgets().size(), 2);
+    }
+
+    // A right-click on the title, also on its text, opens the preset menu, not the editor's own.
+    void title_menu_opens_on_the_text_too() {
+        AudioTab page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.title_combo->setEditText(QStringLiteral(" Quillane Menu Title "));
+        QStringList shown;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions())
+                    shown << action->text();
+                menu->close();
+            }
+        });
+        poll.start(5);
+        QLineEdit* text = page.title_combo->lineEdit();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, {5, 5}, text->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(text, &click);
+        QCOMPARE(shown,
+                 QStringList({"Save \"Quillane Menu Title\" to Presets", "", "Manage Presets..."}));
     }
 
     // A preset saved on one page is offered on every page; the titles in use stay.

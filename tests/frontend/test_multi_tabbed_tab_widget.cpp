@@ -139,6 +139,27 @@ private slots:
             QCOMPARE(states[i].input_file, QStringLiteral("/d/%1.aac").arg(order[i]));
     }
 
+    // The tab bar's own drag ends in a move that the container answers with one of its own.
+    void dragging_page_1_behind_the_plus_tab_with_the_mouse() {
+        QWidget window;
+        auto* container = container_with(&window, 3);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTabBar* bar = container->tabs->tabBar();
+        QWidget* first = container->get_all_tab_widgets().front();
+        const QPoint from = bar->tabRect(0).center();
+        const QPoint to = bar->tabRect(3).center() + QPoint(30, 0);
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(bar, from + (to - from) * step / 10);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+        QTRY_COMPARE(container->get_all_tab_widgets().last(), first);
+        QVERIFY(plus_tab_last(*container));
+        QCOMPARE(labels(*container), QStringList({"Track 1", "Track 2", "Track 3", ""}));
+        QCOMPARE(container->tabs->currentWidget(), first);
+    }
+
     void default_is_on_for_one_page_at_most() {
         QWidget window;
         auto* container = container_with(&window, 3);

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <memory>
@@ -40,15 +39,10 @@ TrackTabOf<State>::TrackTabOf(const TrackKind& kind, const PresetTitleStore& pre
       _presets(presets) {
     CustomComboBox* combo = this->title_combo;
     combo->setToolTip(QStringLiteral("Right-click for more options"));
-    // The editable box's line edit takes right-clicks first; both open the preset menu.
+    // The box's line edit passes right-clicks on to the box.
     combo->setContextMenuPolicy(Qt::CustomContextMenu);
-    combo->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(combo, &QWidget::customContextMenuRequested, this,
                      [this](const QPoint& pos) { _context_menu_requested(pos); });
-    QObject::connect(combo->lineEdit(), &QWidget::customContextMenuRequested, this,
-                     [this, combo](const QPoint& pos) {
-                         _context_menu_requested(combo->lineEdit()->mapTo(combo, pos));
-                     });
     QObject::connect(&GSigs(), &GlobalSignals::preset_titles_updated, this,
                      [this] { _populate_preset_titles(); });
     _populate_preset_titles();
