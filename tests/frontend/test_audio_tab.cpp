@@ -173,6 +173,22 @@ private slots:
         QCOMPARE(id_row.first()->text(1), QString::number(*pick));
     }
 
+    // Taking a file forgets the track chosen for the one before.
+    void a_second_drop_asks_again() {
+        AudioTab page;
+        Inspections inspections;
+        ModalAnswers answers;
+        QStringList seen_ids;
+        answers.then(pick_track(3, &seen_ids));
+        answers.then(pick_track(2, &seen_ids));
+        page._handle_dropped_file({test_media("video.mp4")});
+        QTRY_COMPARE(inspections.done(), 1);
+        page._handle_dropped_file({test_media("video.mp4")});
+        QTRY_COMPARE(inspections.done(), 2);
+        QVERIFY(answers.all_used());
+        QCOMPARE(page.export_state()->track_id, std::optional<int>(2));
+    }
+
     void file_without_audio_is_refused() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Talk DELAY 300ms.mp4"));
