@@ -4,15 +4,19 @@
 #include "frontend_desktop/navigation/tabs/subtitle_tab.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
+#include "frontend_desktop/widgets/track_selector_dialog.h"
 #include "support/modal_answers.h"
 #include "support/page_inspections.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -109,6 +113,54 @@ private slots:
         QCOMPARE(state->track_id, std::optional<int>());
         // Without a chosen track the name decides (and names no language here).
         QCOMPARE(state->language, nullptr);
+    }
+
+    // An MP4 with two text tracks asks which one; only the track's flag makes it forced.
+    void mp4_with_two_text_tracks_asks_data() {
+        QTest::addColumn<std::optional<int>>("pick");
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("forced track") << std::optional<int>(3) << true;
+        QTest::newRow("track not forced, name says forced") << std::optional<int>(4) << false;
+        QTest::newRow("cancelled") << std::optional<int>() << false;
+    }
+
+    void mp4_with_two_text_tracks_asks() {
+        QFETCH(std::optional<int>, pick);
+        QFETCH(bool, forced);
+        SubtitlePage subtitle;
+        subtitle.forced_checkbox->setChecked(true);
+        // Not on disk: the selector lists the tracks of the report it was given.
+        const QString file = QStringLiteral("/d/Movie.forced.mp4");
+        subtitle.input_entry->setPlainText(file);
+        MediaInfoReport report;
+        for (const char* id : {"3", "4"}) {
+            MediaInfoTrack track(QStringLiteral("Text"));
+            track.add_rendering(QStringLiteral("track_id"), QLatin1String(id));
+            track.add_rendering(QStringLiteral("forced"),
+                                QLatin1String(id) == QLatin1String("3") ? "Yes" : "No");
+            report.text_tracks.push_back(track);
+        }
+        ModalAnswers answers;
+        answers.then([pick](QWidget* dialog) {
+            auto* selector = qobject_cast<TrackSelectorDialog*>(dialog);
+            QVERIFY(selector);
+            QCOMPARE(selector->table()->rowCount(), 2);
+            if (!pick) {
+                selector->reject();
+                return;
+            }
+            selector->table()->selectRow(*pick - 3);
+            QTest::mouseClick(
+                selector->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        });
+        subtitle._update_ui(report, file);
+        QVERIFY(answers.all_used());
+        QCOMPARE(subtitle.forced_checkbox->isChecked(), forced);
+        const auto state = subtitle.export_state();
+        QCOMPARE(bool(state), bool(pick));
+        if (state)
+            QCOMPARE(state->track_id, pick);
     }
 
     void no_delay_field_or_tree_is_ever_shown() {
