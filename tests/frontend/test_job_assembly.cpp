@@ -8,10 +8,13 @@
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
+#include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
+#include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "support/modal_answers.h"
 
 #include <QCheckBox>
@@ -195,6 +198,43 @@ private slots:
         QCOMPARE(_video->title_entry->text().isEmpty(), reset);
         QCOMPARE(_chapters->chapter_editor->toPlainText().isEmpty(), reset);
         QCOMPARE(output_text().isEmpty(), reset);
+    }
+
+    // A track page left without a file adds nothing; the job takes the others in tab order.
+    void track_page_without_a_file_adds_no_state_data() {
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("audio") << true << media("audio.aac");
+        QTest::newRow("subtitles") << false << media("subs.srt");
+    }
+    void track_page_without_a_file_adds_no_state() {
+        QFETCH(bool, audio);
+        QFETCH(QString, file);
+        _output->reset_check_box->setChecked(true);
+        auto* audio_page = qobject_cast<MultiAudioTab*>(_window->tabs.at(Tabs::Audio));
+        auto* subtitle_page = qobject_cast<MultiSubtitleTab*>(_window->tabs.at(Tabs::Subtitles));
+        QVERIFY(audio_page && subtitle_page);
+        MultiTabbedTabWidget* tracks =
+            audio ? audio_page->multi_track : subtitle_page->multi_track;
+        take_video(media("video.avi"));
+        QSignalSpy enabled(&GSigs(), &GlobalSignals::main_window_set_disabled);
+        qobject_cast<BaseTab*>(tracks->get_all_tab_widgets().at(0))->_handle_dropped_file({file});
+        QTRY_COMPARE(enabled.count(), 2);
+        tracks->add_new_tab(true);
+        QCOMPARE(tracks->get_all_tab_widgets().size(), 2);
+        _output->output_field->setPlainText(_tmp.filePath(QStringLiteral("tracks.mp4")));
+
+        QTest::mouseClick(_output->add_button, Qt::LeftButton);
+        const std::vector<MuxJob> jobs = queue().get_all_jobs();
+        QCOMPARE(jobs.size(), size_t(1));
+        QCOMPARE(jobs[0].audio_tracks.size(), size_t(audio ? 1 : 0));
+        QCOMPARE(jobs[0].subtitle_tracks.size(), size_t(audio ? 0 : 1));
+        QCOMPARE(audio ? jobs[0].audio_tracks[0].input_file
+                       : jobs[0].subtitle_tracks[0].input_file,
+                 file);
+        // Reset on add: back to one emptied page.
+        QCOMPARE(tracks->get_all_tab_widgets().size(), 1);
+        QVERIFY(!qobject_cast<BaseTab*>(tracks->get_all_tab_widgets().at(0))->is_tab_ready());
     }
 
     void new_video_replaces_the_chosen_output() {

@@ -7,6 +7,8 @@
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
+#include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
+#include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
 #include <QCheckBox>
@@ -26,21 +28,14 @@ void show_tip(const QString& message, int timeout) {
     emit GSigs().main_window_update_status_tip(message, timeout);
 }
 
-// The main window's page for `tab`; null when the page is not inside a main window (tests).
-QWidget* input_page(QWidget* main_window, Tabs tab) {
+// The main window's page for `tab` when it is of class Page; null when it is not, or when the
+// output page stands outside a main window (tests).
+template <class Page> Page* page_of(QWidget* main_window, Tabs tab) {
     auto* window = qobject_cast<MainWindow*>(main_window);
     if (!window)
         return nullptr;
     const auto it = window->tabs.find(tab);
-    return it == window->tabs.end() ? nullptr : it->second;
-}
-
-// The audio and subtitle pages empty their track containers.
-void reset_multi_track(QWidget* page) {
-    if (!page)
-        return;
-    if (auto* multi_track = page->property("multi_track").value<QObject*>())
-        QMetaObject::invokeMethod(multi_track, "reset_to_single_tab");
+    return it == window->tabs.end() ? nullptr : qobject_cast<Page*>(it->second);
 }
 } // namespace
 
@@ -98,7 +93,7 @@ void OutputTab::_on_add_clicked() {
 }
 
 bool OutputTab::_collect_inputs(MuxJob& job) {
-    auto* video = qobject_cast<VideoTab*>(input_page(main_window, Tabs::Video));
+    auto* video = page_of<VideoTab>(main_window, Tabs::Video);
     if (!video || !video->is_tab_ready()) {
         show_tip(QStringLiteral("Video tab is not ready - video file required"), REFUSAL_TIP_MS);
         return false;
@@ -108,17 +103,24 @@ bool OutputTab::_collect_inputs(MuxJob& job) {
         show_tip(QStringLiteral("Cannot export video state"), REFUSAL_TIP_MS);
         return false;
     }
-    if (auto* chapters = qobject_cast<ChapterTab*>(input_page(main_window, Tabs::Chapters)))
+    // In tab order, which is the order of the tracks in the file.
+    if (auto* audio = page_of<MultiAudioTab>(main_window, Tabs::Audio))
+        job.audio_tracks = audio->export_all_audio_states();
+    if (auto* subtitles = page_of<MultiSubtitleTab>(main_window, Tabs::Subtitles))
+        job.subtitle_tracks = subtitles->export_all_subtitle_states();
+    if (auto* chapters = page_of<ChapterTab>(main_window, Tabs::Chapters))
         job.chapters = chapters->export_state();
     return true;
 }
 
 void OutputTab::_reset_input_pages() {
-    if (auto* video = qobject_cast<VideoTab*>(input_page(main_window, Tabs::Video)))
+    if (auto* video = page_of<VideoTab>(main_window, Tabs::Video))
         video->reset_tab();
-    reset_multi_track(input_page(main_window, Tabs::Audio));
-    reset_multi_track(input_page(main_window, Tabs::Subtitles));
-    if (auto* chapters = qobject_cast<ChapterTab*>(input_page(main_window, Tabs::Chapters)))
+    if (auto* audio = page_of<MultiAudioTab>(main_window, Tabs::Audio))
+        audio->multi_track->reset_to_single_tab();
+    if (auto* subtitles = page_of<MultiSubtitleTab>(main_window, Tabs::Subtitles))
+        subtitles->multi_track->reset_to_single_tab();
+    if (auto* chapters = page_of<ChapterTab>(main_window, Tabs::Chapters))
         chapters->reset_tab();
     output_field->clear();
 }

@@ -1,0 +1,141 @@
+// The whole road through the real main window, with the MP4Box stand-in recording what it is
+// asked to do, and the queue read back from queue.db by a new window.
+#include "core/config.h"
+#include "core/queue_manager.h"
+#include "core/utils/media_info.h"
+#include "core/utils/runtime_dirs.h"
+#include "frontend_desktop/application.h"
+#include "frontend_desktop/error_hooks.h"
+#include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "support/user_road.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace quillane;
+
+namespace {
+QString media(const char* name) {
+    return QFileInfo(QStringLiteral(QUILLANE_TEST_DATA "/media/") + QLatin1String(name))
+        .canonicalFilePath();
+}
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _tmp;
+
+private slots:
+    void initTestCase() {
+        ensure_utf8_ctype();
+        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
+            qWarning("unexpected error report: %s: %s", qPrintable(title), qPrintable(report));
+        });
+        QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
+        Conf().set_mp4box_path(QStringLiteral(FAKE_MP4BOX));
+    }
+
+    void video_to_finished_job() {
+        const QString record = _tmp.filePath(QStringLiteral("arguments.txt"));
+        const QString scenario = _tmp.filePath(QStringLiteral("scenario.txt"));
+        {
+            QFile f(scenario);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("transcript=" +
+                    QFile::encodeName(QStringLiteral(QUILLANE_TEST_DATA) +
+                                      QStringLiteral("/mp4box/full_example.txt")) +
+                    "\nwrite_output=1\nrecord=" + QFile::encodeName(record) + "\n");
+        }
+        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(scenario));
+        const QString output_path = _tmp.filePath(QStringLiteral("movie.mp4"));
+        QUuid job_id;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            road::UserRoad user(window);
+            QVERIFY(user.has_pages());
+            user.take_video(media("video.mp4"));
+            if (QTest::currentTestFailed())
+                return;
+            user.add_srt_page(media("subs.srt"));
+            if (QTest::currentTestFailed())
+                return;
+            user.add_to_queue(output_path);
+            if (QTest::currentTestFailed())
+                return;
+            user.verify_pages_reset();
+            if (QTest::currentTestFailed())
+                return;
+            user.run_queue(20000);
+            if (QTest::currentTestFailed())
+                return;
+            job_id = user.job_id;
+            QVERIFY(window.close());
+        }
+
+        const QString video = media("video.mp4");
+        QStringList arguments = QString::fromUtf8(read_file(record)).split(QLatin1Char('\n'));
+        if (arguments.value(arguments.size() - 1).isEmpty())
+            arguments.removeLast();
+        const qsizetype chap = arguments.indexOf(QStringLiteral("-chap"));
+        QVERIFY2(chap > 0, qPrintable(arguments.join('\n')));
+        const QString chapter_file = arguments.value(chap + 1);
+        QCOMPARE(arguments,
+                 (QStringList{
+                     "-add", video + "#video:lang=:name=" + road::VIDEO_TITLE,
+                     // The audio pages take the tracks' delay from the file's report.
+                     "-add", video + "#2:lang=eng:name=Stereo:delay=-21:tkhd=3:group=1",
+                     "-add", video + "#3:lang=jpn:name=Commentary:delay=-21:tkhd=0:group=1",
+                     "-add", video + "#4:lang=fra:name=:tkhd=3:group=2",
+                     "-add", media("subs.srt") + ":fmt=srt:lang=deu:name=" + road::SRT_TITLE +
+                                 ":tkhd=0:group=2:txtflags=0xC0000000",
+                     "-chap", chapter_file, "-hdr", "none", "-proglf", "-new", output_path}));
+        const QString chapters = QString::fromUtf8(read_file(record + QStringLiteral(".chap")));
+        QVERIFY2(chapters.contains(QStringLiteral("CHAPTER01NAME=Opening Scene")),
+                 qPrintable(chapters));
+        QVERIFY(!QFile::exists(chapter_file));
+
+        // A new window lists the job from queue.db, as a fresh queue reads it back.
+        QueueManager stored;
+        stored.enable_persistence();
+        const std::optional<MuxJob> kept = stored.get_job(job_id);
+        QVERIFY(kept);
+        MuxJob ran = *QueueManager::instance().get_job(job_id);
+        ran.progress = 0.0; // never stored
+        QCOMPARE(kept->to_text(), ran.to_text());
+        QCOMPARE(kept->audio_tracks.size(), size_t(2));
+        QCOMPARE(kept->subtitle_tracks.size(), size_t(2));
+        MainWindow restarted;
+        auto* output = qobject_cast<OutputTab*>(restarted.tabs.at(Tabs::Output));
+        QVERIFY(output);
+        QCOMPARE(output->queue_model->rowCount(), 1);
+        const QModelIndex status = output->queue_model->index(0, JobTableModel::STATUS);
+        QCOMPARE(status.data(Qt::UserRole).toUuid(), job_id);
+        QCOMPARE(status.data().toString(), QStringLiteral("COMPLETED"));
+        QCOMPARE(output->queue_model->index(0, JobTableModel::OUTPUT_FILE).data().toString(),
+                 QStringLiteral("movie.mp4"));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // Settings, queue and logs of this run go to a directory of its own.
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    QuillaneApplication app(argc, argv);
+    TestEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_end_to_end.moc"
