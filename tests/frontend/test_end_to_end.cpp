@@ -92,16 +92,21 @@ private slots:
         const qsizetype chap = arguments.indexOf(QStringLiteral("-chap"));
         QVERIFY2(chap > 0, qPrintable(arguments.join('\n')));
         const QString chapter_file = arguments.value(chap + 1);
-        QCOMPARE(arguments,
-                 (QStringList{
-                     "-add", video + "#video:lang=:name=" + road::VIDEO_TITLE,
-                     // The audio pages take the tracks' delay from the file's report.
-                     "-add", video + "#2:lang=eng:name=Stereo:delay=-21:tkhd=3:group=1",
-                     "-add", video + "#3:lang=jpn:name=Commentary:delay=-21:tkhd=0:group=1",
-                     "-add", video + "#4:lang=fra:name=:tkhd=3:group=2",
-                     "-add", media("subs.srt") + ":fmt=srt:lang=deu:name=" + road::SRT_TITLE +
-                                 ":tkhd=0:group=2:txtflags=0xC0000000",
-                     "-chap", chapter_file, "-hdr", "none", "-proglf", "-new", output_path}));
+        const QString srt = media("subs.srt");
+        QStringList expected;
+        expected << "-add" << video + "#video:lang=:name=" + road::VIDEO_TITLE;
+        // The audio pages take the tracks' delay from the file's report.
+        expected << "-add" << video + "#2:lang=eng:name=Stereo:delay=-21:tkhd=3:group=1";
+        expected << "-add" << video + "#3:lang=jpn:name=Commentary:delay=-21:tkhd=0:group=1";
+        expected << "-add" << video + "#4:lang=fra:name=:tkhd=3:group=2";
+        expected << "-add"
+                 << srt + ":fmt=srt:lang=deu:name=" + road::SRT_TITLE +
+                        ":tkhd=0:group=2:txtflags=0xC0000000";
+        expected << "-chap" << chapter_file << "-hdr"
+                 << "none"
+                 << "-proglf"
+                 << "-new" << output_path;
+        QCOMPARE(arguments, expected);
         const QString chapters = QString::fromUtf8(read_file(record + QStringLiteral(".chap")));
         QVERIFY2(chapters.contains(QStringLiteral("CHAPTER01NAME=Opening Scene")),
                  qPrintable(chapters));

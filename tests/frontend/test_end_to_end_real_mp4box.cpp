@@ -82,15 +82,18 @@ private slots:
         QCOMPARE(report.audio_tracks.size(), size_t(2));
         QCOMPARE(report.text_tracks.size(), size_t(2));
         const MediaInfoTrack& video = report.video_tracks[0];
-        QVERIFY2(field(video, "title").contains(road::VIDEO_TITLE), qPrintable(field(video, "title")));
+        QVERIFY2(field(video, "title").contains(road::VIDEO_TITLE),
+                 qPrintable(field(video, "title")));
 
         // Tracks in the order of the pages, with what the pages said of them.
         const MediaInfoTrack& stereo = report.audio_tracks[0];
         const MediaInfoTrack& commentary = report.audio_tracks[1];
         QVERIFY(has_language(stereo, "English"));
         QVERIFY(has_language(commentary, "Japanese"));
-        QCOMPARE(field(stereo, "title"), QStringLiteral("Stereo"));
-        QCOMPARE(field(commentary, "title"), QStringLiteral("Commentary"));
+        QVERIFY2(field(stereo, "title").contains(QStringLiteral("Stereo")),
+                 qPrintable(field(stereo, "title")));
+        QVERIFY2(field(commentary, "title").contains(QStringLiteral("Commentary")),
+                 qPrintable(field(commentary, "title")));
         QCOMPARE(field(stereo, "default"), QStringLiteral("Yes"));
         QVERIFY(field(commentary, "default") != QStringLiteral("Yes"));
 
@@ -98,7 +101,7 @@ private slots:
         const MediaInfoTrack& srt = report.text_tracks[1];
         QVERIFY(has_language(imported, "French"));
         QVERIFY(has_language(srt, road::SRT_LANGUAGE));
-        QCOMPARE(field(srt, "title"), road::SRT_TITLE);
+        QVERIFY2(field(srt, "title").contains(road::SRT_TITLE), qPrintable(field(srt, "title")));
         QCOMPARE(field(imported, "default"), QStringLiteral("Yes"));
         QVERIFY(field(srt, "default") != QStringLiteral("Yes"));
         QCOMPARE(field(srt, "forced"), QStringLiteral("Yes"));

@@ -214,8 +214,7 @@ private slots:
         auto* audio_page = qobject_cast<MultiAudioTab*>(_window->tabs.at(Tabs::Audio));
         auto* subtitle_page = qobject_cast<MultiSubtitleTab*>(_window->tabs.at(Tabs::Subtitles));
         QVERIFY(audio_page && subtitle_page);
-        MultiTabbedTabWidget* tracks =
-            audio ? audio_page->multi_track : subtitle_page->multi_track;
+        MultiTabbedTabWidget* tracks = audio ? audio_page->multi_track : subtitle_page->multi_track;
         take_video(media("video.avi"));
         QSignalSpy enabled(&GSigs(), &GlobalSignals::main_window_set_disabled);
         qobject_cast<BaseTab*>(tracks->get_all_tab_widgets().at(0))->_handle_dropped_file({file});
@@ -229,8 +228,7 @@ private slots:
         QCOMPARE(jobs.size(), size_t(1));
         QCOMPARE(jobs[0].audio_tracks.size(), size_t(audio ? 1 : 0));
         QCOMPARE(jobs[0].subtitle_tracks.size(), size_t(audio ? 0 : 1));
-        QCOMPARE(audio ? jobs[0].audio_tracks[0].input_file
-                       : jobs[0].subtitle_tracks[0].input_file,
+        QCOMPARE(audio ? jobs[0].audio_tracks[0].input_file : jobs[0].subtitle_tracks[0].input_file,
                  file);
         // Reset on add: back to one emptied page.
         QCOMPARE(tracks->get_all_tab_widgets().size(), 1);
@@ -270,11 +268,18 @@ private slots:
         QTest::addColumn<QString>("start_dir");
         QTest::addColumn<QString>("start_name");
         QTest::addColumn<bool>("choose");
-        QTest::newRow("last folder with the current name")
-            << "last" << "elsewhere/movie.mp4" << "last" << "movie.mp4" << true;
-        QTest::newRow("last folder alone") << "last" << "" << "last" << "" << false;
-        QTest::newRow("current path alone")
-            << "" << "elsewhere/movie.mp4" << "elsewhere" << "movie.mp4" << false;
+        QTest::newRow("last folder with the current name") << "last"
+                                                           << "elsewhere/movie.mp4"
+                                                           << "last"
+                                                           << "movie.mp4" << true;
+        QTest::newRow("last folder alone") << "last"
+                                           << ""
+                                           << "last"
+                                           << "" << false;
+        QTest::newRow("current path alone") << ""
+                                            << "elsewhere/movie.mp4"
+                                            << "elsewhere"
+                                            << "movie.mp4" << false;
     }
     void browse() {
         QFETCH(QString, last_used);
@@ -301,9 +306,8 @@ private slots:
             title = files->windowTitle();
             directory = files->directory().absolutePath();
             name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-            QCOMPARE(files->nameFilters(),
-                     (QStringList{QStringLiteral("MP4 Files (*.mp4)"),
-                                  QStringLiteral("All Files (*)")}));
+            QCOMPARE(files->nameFilters(), (QStringList{QStringLiteral("MP4 Files (*.mp4)"),
+                                                        QStringLiteral("All Files (*)")}));
             if (choose) {
                 files->selectFile(chosen);
                 static_cast<QDialog*>(files)->accept(); // QFileDialog hides it
@@ -317,9 +321,9 @@ private slots:
         QCOMPARE(directory, root.filePath(start_dir));
         QCOMPARE(name, start_name);
         QCOMPARE(output_text(), choose ? chosen : current);
-        QCOMPARE(context().last_used_path,
-                 last_used.isEmpty() ? std::nullopt
-                                     : std::optional<QString>(root.filePath(last_used)));
+        QCOMPARE(context().last_used_path, last_used.isEmpty()
+                                               ? std::nullopt
+                                               : std::optional<QString>(root.filePath(last_used)));
     }
 };
 

@@ -61,8 +61,7 @@ inline void drop_file(BaseTab* page, const QString& path) {
 class UserRoad {
 public:
     explicit UserRoad(MainWindow& window)
-        : window(window),
-          video(qobject_cast<VideoTab*>(window.tabs.at(Tabs::Video))),
+        : window(window), video(qobject_cast<VideoTab*>(window.tabs.at(Tabs::Video))),
           audio(qobject_cast<MultiAudioTab*>(window.tabs.at(Tabs::Audio))),
           subtitles(qobject_cast<MultiSubtitleTab*>(window.tabs.at(Tabs::Subtitles))),
           chapters(qobject_cast<ChapterTab*>(window.tabs.at(Tabs::Chapters))),
@@ -82,9 +81,8 @@ public:
             auto* import = qobject_cast<TrackImportDialog*>(dialog);
             QVERIFY(import);
             // Every row starts ticked: both audio tracks, the subtitle and the chapters.
-            QTest::mouseClick(
-                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
-                Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
         });
         drop_file(video, path);
         if (QTest::currentTestFailed())
@@ -163,8 +161,7 @@ public:
     void run_queue(int timeout_ms) {
         QTest::mouseClick(output->start_button, Qt::LeftButton);
         QVERIFY(output->start_button->isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(status() != JobStatus::QUEUED &&
-                                     status() != JobStatus::PROCESSING,
+        QTRY_VERIFY_WITH_TIMEOUT(status() != JobStatus::QUEUED && status() != JobStatus::PROCESSING,
                                  timeout_ms);
         const MuxJob job = *QueueManager::instance().get_job(job_id);
         QVERIFY2(job.status == JobStatus::COMPLETED,
