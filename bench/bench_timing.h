@@ -10,6 +10,11 @@
 
 namespace bench {
 
+template <typename T> double median(std::vector<T> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return double(values[values.size() / 2]);
+}
+
 // Runs ours and the baseline alternately, rounds times each, and returns the ratio of the
 // median times (ours / baseline), so that both see the same machine load.
 template <typename Ours, typename Baseline>
@@ -25,10 +30,6 @@ double median_ratio(int rounds, Ours&& ours, Baseline&& baseline) {
         ours_ns.push_back(time(ours));
         baseline_ns.push_back(time(baseline));
     }
-    auto median = [](std::vector<qint64>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return double(v[v.size() / 2]);
-    };
     const double b = median(baseline_ns);
     std::printf("  ours %.3f ms, baseline %.3f ms (median of %d)\n", median(ours_ns) / 1e6, b / 1e6,
                 rounds);

@@ -159,9 +159,27 @@ QueueStorage::QueueStorage(const std::optional<QString>& db_path)
     }
 }
 
+namespace {
+// Exactly the version row DB_VERSION, the jobs table and both indexes.
+bool is_current_schema(SqliteConnection& db) {
+    SqliteStatement versions = db.prepare("SELECT version FROM db_version");
+    if (!versions.step() || versions.is_null(0) ||
+        versions.integer(0) != QueueStorage::DB_VERSION || versions.step())
+        return false;
+    SqliteStatement objects =
+        db.prepare("SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'jobs') OR "
+                   "(type = 'index' AND name IN ('idx_status', 'idx_queue_position'))");
+    return objects.step() && objects.integer(0) == 3;
+}
+} // namespace
+
 void QueueStorage::initialise_schema() {
     SqliteConnection db(_db_path);
     db.exec(kCreateVersionTable);
+    // A current file is only read: rewriting its version row would cost a synchronous write
+    // at every start, on a busy disk the slowest step of showing the window.
+    if (is_current_schema(db))
+        return;
     std::optional<qint64> current_version;
     {
         SqliteStatement select = db.prepare("SELECT version FROM db_version");

@@ -5,11 +5,14 @@
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/main_window.h"
+#include "frontend_desktop/utils/startup_probe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -17,6 +20,8 @@
 using namespace quillane;
 
 int main(int argc, char* argv[]) {
+    QElapsedTimer since_main;
+    since_main.start();
     try {
         runtime_dirs();
         LOG();
@@ -38,6 +43,15 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon(icon_path));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
+    // For bench/bench_startup: with QUILLANE_STARTUP_PROBE set, error reports go to standard error
+    // (the offscreen platform's notes would open dialogs), and once the events of the first show
+    // are handled the time since main() and the resident memory are printed and the program quits.
+    const bool startup_probe = qEnvironmentVariableIsSet("QUILLANE_STARTUP_PROBE");
+    if (startup_probe)
+        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(report));
+        });
+
     std::unique_ptr<MainWindow> window;
     try {
         window = std::make_unique<MainWindow>();
@@ -46,5 +60,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     window->show();
+    if (startup_probe)
+        QTimer::singleShot(0, [&since_main] {
+            print_startup_probe(since_main);
+            QApplication::quit();
+        });
     return app.exec();
 }

@@ -4,8 +4,10 @@
 #include "core/utils/runtime_dirs.h"
 #include "core/utils/sqlite_connection.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,9 +105,23 @@ private slots:
 
     void reopening_current_version_keeps_rows() {
         QueueStorage(db_path()).save_job(bare_job("a.mp4"), 0);
+        // Opening a current file only reads it (no write, so no wait for the disk at start).
+        const QDateTime long_ago(QDate(2001, 2, 3), QTime(4, 5, 6));
+        {
+            QFile file(db_path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(long_ago, QFileDevice::FileModificationTime));
+        }
         QueueStorage again(db_path());
+        QCOMPARE(QFileInfo(db_path()).lastModified(), long_ago);
         QCOMPARE(again.load_all_jobs().size(), 1u);
         QCOMPARE(column(db_path(), "SELECT version FROM db_version"), QStringList{"1"});
+
+        // A second version row is not current: the rows are rewritten to the one row 1.
+        exec(db_path(), "INSERT INTO db_version (version) VALUES (3)");
+        QueueStorage(db_path()).load_all_jobs();
+        QCOMPARE(column(db_path(), "SELECT version FROM db_version"), QStringList{"1"});
+        QCOMPARE(column(db_path(), "SELECT COUNT(*) FROM jobs"), QStringList{"1"});
     }
 
     void other_version_is_backed_up_and_cleared() {

@@ -1,0 +1,80 @@
+// Start-up of the real quillane executable, from main() to the shown window, with an empty queue
+// and with 1,000 stored jobs, and its resident memory once shown; each against a minimal Qt
+// Widgets program that shows an empty QMainWindow. Both report through the start-up probe.
+
+#include "bench_stored_jobs.h"
+#include "bench_timing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+struct Probe {
+    double ms;
+    double rss_kib;
+};
+
+// Runs program in working_dir (its runtime directory is working_dir/runtime) and reads its probe.
+Probe run(const QString& program, const QString& working_dir) {
+    QProcess process;
+    process.setWorkingDirectory(working_dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUILLANE_STARTUP_PROBE"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    process.waitForFinished(60000);
+    static const QRegularExpression probe(
+        QStringLiteral(R"(startup_probe ms=([0-9.]+) rss_kib=([0-9]+))"));
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QRegularExpressionMatch match = probe.match(out);
+    if (!match.hasMatch()) {
+        std::fprintf(stderr, "%s gave no start-up probe:\n%s%s\n", qPrintable(program),
+                     qPrintable(out), process.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return {match.captured(1).toDouble(), match.captured(2).toDouble()};
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QString quillane = QStringLiteral(QUILLANE_EXE);
+    const QString baseline = QStringLiteral(STARTUP_BASELINE_EXE);
+    QTemporaryDir empty_dir, jobs_dir, baseline_dir;
+    QDir(jobs_dir.path()).mkpath(QStringLiteral("runtime"));
+    bench::fill_queue_db(jobs_dir.filePath(QStringLiteral("runtime/queue.db")), 1000);
+
+    // One untimed start each: fills the page cache and creates the settings files.
+    run(quillane, empty_dir.path());
+    run(quillane, jobs_dir.path());
+    run(baseline, baseline_dir.path());
+
+    constexpr int rounds = 7;
+    std::vector<double> empty_ms, jobs_ms, base_ms, empty_rss, base_rss;
+    for (int i = 0; i < rounds; ++i) {
+        const Probe empty = run(quillane, empty_dir.path());
+        const Probe jobs = run(quillane, jobs_dir.path());
+        const Probe base = run(baseline, baseline_dir.path());
+        empty_ms.push_back(empty.ms);
+        jobs_ms.push_back(jobs.ms);
+        base_ms.push_back(base.ms);
+        empty_rss.push_back(empty.rss_kib);
+        base_rss.push_back(base.rss_kib);
+    }
+    const double base = bench::median(base_ms);
+    std::printf("  quillane %.1f ms (1,000 jobs: %.1f ms), baseline %.1f ms; resident %.0f KiB, "
+                "baseline %.0f KiB (median of %d)\n",
+                bench::median(empty_ms), bench::median(jobs_ms), base, bench::median(empty_rss),
+                bench::median(base_rss), rounds);
+    bench::report("startup_empty", bench::median(empty_ms) / base, 2.0);
+    bench::report("startup_1000_jobs", bench::median(jobs_ms) / base, 3.0);
+    bench::report("memory_after_start", bench::median(empty_rss) / bench::median(base_rss), 1.5);
+}
