@@ -27,7 +27,7 @@ ColorScheme::Scheme from_qt(Qt::ColorScheme scheme) {
 
 QPalette dark_fusion_palette() {
     const QColor window(45, 45, 45);
-    const QColor base(30, 30, 30);
+    const QColor base(60, 60, 60);
     const QColor text(230, 230, 230);
     const QColor disabled_text(127, 127, 127);
     const QColor highlight(42, 130, 218);
