@@ -304,6 +304,8 @@ private slots:
             auto* files = qobject_cast<QFileDialog*>(dialog);
             QVERIFY(files);
             title = files->windowTitle();
+            // Add asks about an existing file, so the dialog must not ask as well.
+            QVERIFY(files->testOption(QFileDialog::DontConfirmOverwrite));
             directory = files->directory().absolutePath();
             name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
             QCOMPARE(files->nameFilters(), (QStringList{QStringLiteral("MP4 Files (*.mp4)"),

@@ -57,9 +57,11 @@ void OutputTab::_on_browse_clicked() {
         start = *context().last_used_path;
     else
         start = current;
-    const QString chosen =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Select Output File"), start,
-                                     QStringLiteral("MP4 Files (*.mp4);;All Files (*)"));
+    // "Add to Queue" asks about an existing file; asking here too would ask twice.
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Select Output File"), start,
+        QStringLiteral("MP4 Files (*.mp4);;All Files (*)"), nullptr,
+        QFileDialog::DontConfirmOverwrite);
     if (!chosen.isEmpty())
         output_field->setPlainText(chosen);
 }
