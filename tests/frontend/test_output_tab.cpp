@@ -12,6 +12,7 @@
 #include "frontend_desktop/navigation/tabs/table_button_delegate.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
+#include "frontend_desktop/widgets/resizable_stacked_widget.h"
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,14 +102,16 @@ class TestOutputTab : public QObject {
     QString button(int row, int column) const {
         return _page->queue_model->index(row, column).data(JobTableModel::BUTTON_ROLE).toString();
     }
-    void click(int row, int column) {
-        QTableView* table = _page->queue_table;
-        const QRect cell = table->visualRect(_page->queue_model->index(row, column));
+    void click(int row, int column) { click_on(_page.get(), row, column); }
+    static void click_on(OutputTab* page, int row, int column) {
+        QTableView* table = page->queue_table;
+        const QRect cell = table->visualRect(page->queue_model->index(row, column));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                           TableButtonDelegate::button_rect(cell).center());
     }
-    bool workers_done() const {
-        for (MuxWorker* w : _page->findChildren<MuxWorker*>())
+    bool workers_done() const { return workers_done_on(_page.get()); }
+    static bool workers_done_on(const OutputTab* page) {
+        for (MuxWorker* w : page->findChildren<MuxWorker*>())
             if (w->isRunning())
                 return false;
         return true;
@@ -465,27 +469,86 @@ private slots:
                  qPrintable(shown[0]));
     }
 
-    void closing_the_main_window_waits_for_the_running_job() {
+    void closing_the_main_window_waits_without_blocking_data() {
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("hung MP4Box, job cancelled") << true;
+        QTest::newRow("job ends by itself") << false;
+    }
+    void closing_the_main_window_waits_without_blocking() {
+        QFETCH(bool, hangs);
         cleanup();
         const QString pids = _tmp.filePath("pids.txt");
         QFile::remove(pids);
-        use_scenario(slow_run() + "pids=" + QFile::encodeName(pids) + "\n");
+        use_scenario((hangs ? QByteArray("child=1\nhang=1\n") : slow_run()) +
+                     "pids=" + QFile::encodeName(pids) + "\n");
         QueueManager& queue = QueueManager::instance();
         MainWindow window;
         auto* page = qobject_cast<OutputTab*>(window.tabs.at(Tabs::Output));
         QVERIFY(page);
+        window.stacked_widget->setCurrentWidget(page);
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QUuid id = queue.add_job(job_writing(_tmp.filePath("window.mp4")));
+        const QUuid next = queue.add_job(job_writing(_tmp.filePath("next.mp4")));
         page->start_button->click();
         QTRY_VERIFY(!read_file(pids).isEmpty());
         const qint64 stand_in = read_file(pids).split(' ').value(0).toLongLong();
         QVERIFY(process_is_running(stand_in));
-        QVERIFY(window.close());
-        QCOMPARE(queue.get_job(id)->status, JobStatus::COMPLETED);
+
+        QSignalSpy tips(&GSigs(), &GlobalSignals::main_window_update_status_tip);
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(tips.size(), 1);
+        QCOMPARE(tips[0][0].toString(),
+                 QStringLiteral("Closing when the running job ends - cancel it to close now"));
+        QCOMPARE(tips[0][1].toInt(), 0);
+        QCOMPARE(window.status_bar->currentMessage(), tips[0][0].toString());
+        QCOMPARE(page->start_button->text(), QStringLiteral("Start Queue"));
+        bool timer_fired = false;
+        QTimer::singleShot(0, this, [&timer_fired] { timer_fired = true; });
+        QTRY_VERIFY(timer_fired);
+        QVERIFY(!window.close()); // asking again keeps waiting
+        QVERIFY(window.isVisible());
+
+        if (hangs) {
+            QVERIFY(process_is_running(stand_in));
+            click_on(page, 0, JobTableModel::ACTIONS);
+            click_on(page, 0, JobTableModel::ACTIONS);
+            QTRY_VERIFY(!window.isVisible());
+            QCOMPARE(queue.get_job(id)->status, JobStatus::CANCELLED);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 15000);
+            QCOMPARE(queue.get_job(id)->status, JobStatus::COMPLETED);
+        }
         QVERIFY(!process_is_running(stand_in));
-        for (MuxWorker* worker : page->findChildren<MuxWorker*>())
-            QVERIFY(!worker->isRunning());
+        QVERIFY(workers_done_on(page));
+        QCOMPARE(queue.get_job(next)->status, JobStatus::QUEUED);
         queue.remove_job(id);
+        queue.remove_job(next);
+    }
+
+    void closing_with_nothing_running_is_immediate() {
+        cleanup();
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+    }
+
+    void starting_again_withdraws_the_waiting_close() {
+        use_scenario(slow_run());
+        const QUuid first = add("first.mp4");
+        const QUuid second = add("second.mp4");
+        _page->start_button->click();
+        QTRY_COMPARE(status_of(first), JobStatus::PROCESSING);
+        QVERIFY(!_page->close());
+        _page->start_button->click();
+        QVERIFY(_page->worker);
+        QTRY_COMPARE_WITH_TIMEOUT(status_of(second), JobStatus::COMPLETED, 15000);
+        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(_page->isVisible());
     }
 
     void closing_waits_for_the_running_job_data() {
@@ -509,8 +572,11 @@ private slots:
             _page.reset();
             QVERIFY(!worker);
         } else {
-            QVERIFY(_page->close());
-            QVERIFY(worker && !worker->isRunning());
+            QVERIFY(!_page->close());
+            QVERIFY(_page->isVisible());
+            QVERIFY(!_page->worker);
+            QTRY_VERIFY_WITH_TIMEOUT(!_page->isVisible(), 15000);
+            QVERIFY(workers_done());
         }
         QCOMPARE(status_of(id), JobStatus::COMPLETED);
         QVERIFY(!process_is_running(stand_in));

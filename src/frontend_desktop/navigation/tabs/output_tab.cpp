@@ -31,6 +31,8 @@ namespace quillane {
 namespace {
 const QString START_TEXT = QStringLiteral("Start Queue");
 const QString STOP_TEXT = QStringLiteral("Stop Queue");
+const QString CLOSE_PENDING_TEXT =
+    QStringLiteral("Closing when the running job ends - cancel it to close now");
 } // namespace
 
 OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
@@ -180,6 +182,11 @@ void OutputTab::_on_start_clicked(bool checked) {
         start_button->setChecked(false);
         return;
     }
+    // Starting the queue again withdraws a close that waits for the running job.
+    if (_close_pending) {
+        _close_pending = false;
+        emit GSigs().main_window_clear_status_tip();
+    }
     _start_worker();
 }
 
@@ -220,6 +227,12 @@ void OutputTab::_on_worker_finished(MuxWorker* finished) {
     // A worker let go by Stop ends here too; the queue it once ran may have been restarted.
     finished->deleteLater();
     rebuild_table();
+    if (_close_pending && !_workers_running()) {
+        // Through the event loop: the close must not run inside this worker's signal.
+        QWidget* target = window();
+        QMetaObject::invokeMethod(
+            target, [target] { target->close(); }, Qt::QueuedConnection);
+    }
 }
 
 void OutputTab::_on_job_failed(const QUuid& job_id, const QString& error) {
@@ -310,9 +323,30 @@ void OutputTab::_shut_down() {
     queue_manager.unregister_callback(callback.get());
 }
 
+bool OutputTab::_workers_running() const {
+    for (const MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly))
+        if (running->isRunning())
+            return true;
+    return false;
+}
+
 void OutputTab::closeEvent(QCloseEvent* event) {
-    _shut_down();
-    QWidget::closeEvent(event);
+    if (!_workers_running()) {
+        _close_pending = false;
+        _shut_down();
+        QWidget::closeEvent(event);
+        return;
+    }
+    // Waiting here would freeze the window for the whole run, and for ever on a hung MP4Box;
+    // instead the queue stops and the window closes once the running job has ended.
+    for (MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly))
+        running->stop();
+    worker = nullptr;
+    start_button->setText(START_TEXT);
+    start_button->setChecked(false);
+    _close_pending = true;
+    emit GSigs().main_window_update_status_tip(CLOSE_PENDING_TEXT, 0);
+    event->ignore();
 }
 
 } // namespace quillane

@@ -38,7 +38,7 @@ public:
     // Attaches persistence to the queue, so the stored jobs show at once.
     explicit OutputTab(QWidget* main_window,
                        QueueManager& queue_manager = QueueManager::instance());
-    // Stops and waits for every worker, as closing does.
+    // Stops and waits for every worker: the last resort when the application ends unclosed.
     ~OutputTab() override;
 
     QWidget* const main_window;
@@ -96,6 +96,9 @@ private:
     void _remove_job(const QUuid& job_id);
     void _show_details(const QUuid& job_id);
     void _shut_down();
+    bool _workers_running() const;
+    // Set while a close waits for the running job; the last worker to end closes the window.
+    bool _close_pending = false;
     // The input pages' part of a job: false, with the refusal shown, when the job cannot be built.
     bool _collect_inputs(MuxJob& job);
     void _reset_input_pages();
