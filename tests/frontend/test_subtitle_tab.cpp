@@ -6,7 +6,7 @@
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "frontend_desktop/widgets/track_selector_dialog.h"
 #include "support/modal_answers.h"
-#include "support/page_inspections.h"
+#include "support/page_media.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
