@@ -354,6 +354,28 @@ private slots:
         QCOMPARE(status_of(first), JobStatus::QUEUED);
     }
 
+    void table_buttons_are_pressed_from_the_keyboard() {
+        const QUuid first = add("first.mp4");
+        add("second.mp4");
+        QTableView* table = _page->queue_table;
+        const auto at = [this](int row, int column) {
+            return _page->queue_model->index(row, column);
+        };
+        table->setCurrentIndex(at(0, JobTableModel::STATUS));
+        QTest::keyClick(table, Qt::Key_Space); // a cell without a button
+        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Cancel"));
+
+        table->setCurrentIndex(at(0, JobTableModel::ACTIONS));
+        QTest::keyClick(table, Qt::Key_Space);
+        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Confirm?"));
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(status_of(first), JobStatus::CANCELLED);
+        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Remove"));
+        QTest::keyClick(table, Qt::Key_Enter);
+        QCOMPARE(_page->queue_model->rowCount(), 1);
+        QVERIFY(!_queue->get_job(first));
+    }
+
     void confirmed_cancel_kills_the_running_job() {
         const QString pids = _tmp.filePath("pids.txt");
         QFile::remove(pids);

@@ -97,7 +97,8 @@ void OutputTab::_build_layout() {
     queue_table->setFrameShadow(QFrame::Sunken);
     queue_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     queue_table->setSelectionMode(QAbstractItemView::NoSelection);
-    queue_table->setFocusPolicy(Qt::NoFocus);
+    // Reachable with Tab, so its buttons can be pressed from the keyboard.
+    queue_table->setFocusPolicy(Qt::StrongFocus);
     // One line per job; the full path is in the tooltip.
     queue_table->setWordWrap(false);
     queue_table->setTextElideMode(Qt::ElideMiddle);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -16,6 +17,8 @@ TableButtonDelegate::TableButtonDelegate(QAbstractItemView* view, int button_rol
     : QStyledItemDelegate(view), _view(view), _button_role(button_role) {
     _view->viewport()->installEventFilter(this);
     _view->viewport()->setAttribute(Qt::WA_Hover);
+    // Space, Enter or Return press the button of the current cell.
+    _view->installEventFilter(this);
 }
 
 QRect TableButtonDelegate::button_rect(const QRect& cell) {
@@ -44,6 +47,8 @@ void TableButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         (_pressed.isValid() && _pressed == index) ? QStyle::State_Sunken : QStyle::State_Raised;
     if (option.state & QStyle::State_MouseOver)
         button.state |= QStyle::State_MouseOver;
+    if ((option.state & QStyle::State_HasFocus) && _view->hasFocus())
+        button.state |= QStyle::State_HasFocus;
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
@@ -79,7 +84,21 @@ void TableButtonDelegate::set_pressed(const QModelIndex& index) {
         _view->viewport()->update(_view->visualRect(_pressed));
 }
 
+bool TableButtonDelegate::is_press_key(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 bool TableButtonDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _view && is_press_key(event)) {
+        const QModelIndex current = _view->currentIndex();
+        if (button_text(current).isEmpty())
+            return false;
+        emit clicked(current);
+        return true;
+    }
     if (watched != _view->viewport())
         return QStyledItemDelegate::eventFilter(watched, event);
     switch (event->type()) {

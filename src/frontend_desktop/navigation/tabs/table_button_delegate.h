@@ -11,6 +11,7 @@ namespace quillane {
 // and reports clicks on it. One delegate serves all rows, so a table of many rows holds no
 // widget per row. A press and a release on the same button make a click, as with a real button;
 // a quick second click counts as a click too (the view would take it for a double click).
+// From the keyboard, the arrow keys move to a cell and Space, Enter or Return press its button.
 class TableButtonDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool is_press_key(const QEvent* event);
     QString button_text(const QModelIndex& index) const;
     QModelIndex button_at(const QPoint& position) const;
     void set_pressed(const QModelIndex& index);
