@@ -311,15 +311,18 @@ void OutputTab::_show_details(const QUuid& job_id) {
     dialog.exec();
 }
 
-void OutputTab::_shut_down() {
-    const QList<MuxWorker*> workers = findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly);
-    for (MuxWorker* running : workers)
+void OutputTab::_stop_all_workers() {
+    for (MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly))
         running->stop();
-    for (MuxWorker* running : workers)
-        running->wait();
     worker = nullptr;
     start_button->setText(START_TEXT);
     start_button->setChecked(false);
+}
+
+void OutputTab::_shut_down() {
+    _stop_all_workers();
+    for (MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly))
+        running->wait();
     // Only now: no worker thread can call the listener any more.
     queue_manager.unregister_callback(callback.get());
 }
@@ -340,11 +343,7 @@ void OutputTab::closeEvent(QCloseEvent* event) {
     }
     // Waiting here would freeze the window for the whole run, and for ever on a hung MP4Box;
     // instead the queue stops and the window closes once the running job has ended.
-    for (MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly))
-        running->stop();
-    worker = nullptr;
-    start_button->setText(START_TEXT);
-    start_button->setChecked(false);
+    _stop_all_workers();
     _close_pending = true;
     emit GSigs().main_window_update_status_tip(CLOSE_PENDING_TEXT, 0);
     event->ignore();

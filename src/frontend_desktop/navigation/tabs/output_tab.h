@@ -95,6 +95,8 @@ private:
     void _cancel_job(const QUuid& job_id);
     void _remove_job(const QUuid& job_id);
     void _show_details(const QUuid& job_id);
+    // Asks every worker to stop after its current job and shows the queue as stopped.
+    void _stop_all_workers();
     void _shut_down();
     bool _workers_running() const;
     // Set while a close waits for the running job; the last worker to end closes the window.
