@@ -63,13 +63,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         road::UserRoad user(window);
         QVERIFY(user.has_pages());
-        user.take_video(media("video.mp4"));
-        if (QTest::currentTestFailed())
-            return;
-        user.add_srt_page(media("subs.srt"));
-        if (QTest::currentTestFailed())
-            return;
-        user.add_to_queue(output_path);
+        user.queue_video_with_srt(media("video.mp4"), media("subs.srt"), output_path);
         if (QTest::currentTestFailed())
             return;
         user.run_queue(60000);

@@ -146,6 +146,19 @@ public:
         job_id = jobs.back().job_id;
     }
 
+    // The road up to a queued job: the video with everything it offers, an SRT file on a
+    // second subtitle page, the output file, "Add to Queue".
+    void queue_video_with_srt(const QString& video_path, const QString& srt_path,
+                              const QString& output_path) {
+        take_video(video_path);
+        if (QTest::currentTestFailed())
+            return;
+        add_srt_page(srt_path);
+        if (QTest::currentTestFailed())
+            return;
+        add_to_queue(output_path);
+    }
+
     // The pages are back to their empty state, ready for the next job.
     void verify_pages_reset() {
         QVERIFY(!video->is_tab_ready());
