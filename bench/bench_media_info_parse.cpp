@@ -2,7 +2,7 @@
 // the same options: what parsing the report into the model costs on top.
 
 #include "bench_timing.h"
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 
 #include <MediaInfo/MediaInfo.h>
 

@@ -4,7 +4,7 @@
 // stored jobs.
 
 #include "core/queue_storage.h"
-#include "core/utils/sqlite_connection.h"
+#include "core/storage/sqlite_connection.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "core/config.h"
 
-#include "core/utils/dotenv.h"
-#include "core/utils/runtime_dirs.h"
+#include "core/settings/dotenv.h"
+#include "core/settings/runtime_dirs.h"
 #include "core/version.h"
 
 #include <QDir>

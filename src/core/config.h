@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/logger.h"
-#include "core/utils/toml_document.h"
+#include "core/settings/toml_document.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "core/logger.h"
 
 #include "core/errors.h"
+#include "core/settings/executable_path.h"
+#include "core/settings/runtime_dirs.h"
 #include "core/utils/exception_report.h"
-#include "core/utils/executable_path.h"
-#include "core/utils/runtime_dirs.h"
 #include "core/version.h"
 
 #include <QDateTime>
@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <vector>
 
-
 namespace quillane {
 
 namespace {
@@ -26,8 +25,8 @@ struct LevelNames {
     const char* display;
 };
 constexpr LevelNames kLevels[] = {
-    {LogLevel::DEBUG, "DEBUG", "Debug"},         {LogLevel::INFO, "INFO", "Info"},
-    {LogLevel::WARNING, "WARNING", "Warning"},   {LogLevel::ERROR, "ERROR", "Error"},
+    {LogLevel::DEBUG, "DEBUG", "Debug"},          {LogLevel::INFO, "INFO", "Info"},
+    {LogLevel::WARNING, "WARNING", "Warning"},    {LogLevel::ERROR, "ERROR", "Error"},
     {LogLevel::CRITICAL, "CRITICAL", "Critical"},
 };
 
@@ -79,10 +78,18 @@ bool Logger::passes(LogLevel level) const {
     return _level.load() <= static_cast<int>(level);
 }
 
-void Logger::debug(const QString& m, std::optional<LogSource> s) { log(LogLevel::DEBUG, m, s); }
-void Logger::info(const QString& m, std::optional<LogSource> s) { log(LogLevel::INFO, m, s); }
-void Logger::warning(const QString& m, std::optional<LogSource> s) { log(LogLevel::WARNING, m, s); }
-void Logger::error(const QString& m, std::optional<LogSource> s) { log(LogLevel::ERROR, m, s); }
+void Logger::debug(const QString& m, std::optional<LogSource> s) {
+    log(LogLevel::DEBUG, m, s);
+}
+void Logger::info(const QString& m, std::optional<LogSource> s) {
+    log(LogLevel::INFO, m, s);
+}
+void Logger::warning(const QString& m, std::optional<LogSource> s) {
+    log(LogLevel::WARNING, m, s);
+}
+void Logger::error(const QString& m, std::optional<LogSource> s) {
+    log(LogLevel::ERROR, m, s);
+}
 void Logger::critical(const QString& m, std::optional<LogSource> s) {
     log(LogLevel::CRITICAL, m, s);
 }
@@ -184,11 +191,10 @@ void Logger::clean_up_logs(int max_logs) const {
         if (!name.endsWith(QLatin1String(".log")))
             continue;
         const QStringList pieces = name.split(QLatin1Char('_'));
-        const QDateTime time =
-            pieces.size() >= 3
-                ? QDateTime::fromString(pieces[1] + QLatin1Char('_') + pieces[2],
-                                        QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
-                : QDateTime();
+        const QDateTime time = pieces.size() >= 3
+                                   ? QDateTime::fromString(pieces[1] + QLatin1Char('_') + pieces[2],
+                                                           QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
+                                   : QDateTime();
         if (!time.isValid())
             throw QuillaneError(
                 QStringLiteral("Cannot read the date of the log file name %1").arg(name));
@@ -199,7 +205,8 @@ void Logger::clean_up_logs(int max_logs) const {
     const int excess = static_cast<int>(entries.size()) - max_logs;
     for (int i = 0; i < excess; ++i) {
         if (!QFile::remove(dir.filePath(entries[i].name)))
-            throw QuillaneError(QStringLiteral("Cannot delete the log file %1").arg(entries[i].name));
+            throw QuillaneError(
+                QStringLiteral("Cannot delete the log file %1").arg(entries[i].name));
     }
 }
 
@@ -210,14 +217,15 @@ QString make_log_file_name() {
         id += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
     const QString prefix = program_name.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
     return QStringLiteral("%1_%2_%3.log")
-        .arg(prefix,
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")), id);
+        .arg(prefix, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")),
+             id);
 }
 
 Logger& LOG() {
-    static Logger logger(QDir(RUNTIME_DIR()).filePath(QStringLiteral("logs/") + make_log_file_name()),
-                         LogLevel::DEBUG, executable_path().toLower().contains(QLatin1String("debug")),
-                         LogSource::BE);
+    static Logger logger(
+        QDir(RUNTIME_DIR()).filePath(QStringLiteral("logs/") + make_log_file_name()),
+        LogLevel::DEBUG, executable_path().toLower().contains(QLatin1String("debug")),
+        LogSource::BE);
     return logger;
 }
 

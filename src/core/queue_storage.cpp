@@ -2,11 +2,11 @@
 
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/settings/runtime_dirs.h"
+#include "core/storage/file_backup.h"
+#include "core/storage/json_writer.h"
+#include "core/storage/sqlite_connection.h"
 #include "core/stored_track_states.h"
-#include "core/utils/file_backup.h"
-#include "core/utils/json_writer.h"
-#include "core/utils/runtime_dirs.h"
-#include "core/utils/sqlite_connection.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "core/stored_track_states.h"
 
 #include "core/errors.h"
-#include "core/utils/json_reader.h"
+#include "core/storage/json_reader.h"
 
 #include <cmath>
 #include <limits>

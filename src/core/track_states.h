@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/language.h"
+#include "core/media/language.h"
 
 #include <QString>
 

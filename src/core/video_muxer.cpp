@@ -4,10 +4,10 @@
 #include "core/logger.h"
 #include "core/mp4box_arguments.h"
 #include "core/mp4box_progress.h"
-#include "core/utils/ansi_escapes.h"
-#include "core/utils/line_splitter.h"
-#include "core/utils/process_tree.h"
-#include "core/utils/temp_text_file.h"
+#include "core/process/ansi_escapes.h"
+#include "core/process/line_splitter.h"
+#include "core/process/process_tree.h"
+#include "core/process/temp_text_file.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/payloads/mux_job.h"
+#include "core/process/process_handle.h"
 #include "core/queue_manager.h"
-#include "core/utils/process_handle.h"
 
 #include <QHash>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "core/utils/auto_chapters.h"
-#include "core/utils/media_info.h"
+#include "core/media/auto_chapters.h"
+#include "core/media/media_info.h"
 #include "tavelmark/chapter_generator.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "core/payloads/mux_job.h"
-#include "core/utils/timestamp.h"
+#include "core/storage/timestamp.h"
 
 #include <QTest>
 
@@ -27,8 +27,8 @@ private slots:
 
     void to_dict_key_order_and_values() {
         const Language& eng = Language::from_part3(QStringLiteral("eng"));
-        const AudioState audio{QStringLiteral("/m/a.aac"), &eng, QStringLiteral("Main"), -40, true,
-                               2};
+        const AudioState audio{
+            QStringLiteral("/m/a.aac"), &eng, QStringLiteral("Main"), -40, true, 2};
         QCOMPARE(QString::fromStdString(audio.to_dict().dump()),
                  QStringLiteral(R"({"input_file":"/m/a.aac","language":"eng","title":"Main",)"
                                 R"("delay_ms":-40,"default":true,"track_id":2})"));
@@ -37,9 +37,9 @@ private slots:
                  QStringLiteral(R"({"input_file":"s.srt","language":null,"title":"",)"
                                 R"("default":false,"forced":false,"track_id":null})"));
         const VideoState video{QStringLiteral("v.mp4")};
-        QCOMPARE(QString::fromStdString(video.to_dict().dump()),
-                 QStringLiteral(
-                     R"({"input_file":"v.mp4","language":null,"title":"","delay_ms":0})"));
+        QCOMPARE(
+            QString::fromStdString(video.to_dict().dump()),
+            QStringLiteral(R"({"input_file":"v.mp4","language":null,"title":"","delay_ms":0})"));
         QCOMPARE(QString::fromStdString(ChapterState{}.to_dict().dump()),
                  QStringLiteral(R"({"chapters":null})"));
     }

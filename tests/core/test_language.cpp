@@ -1,4 +1,4 @@
-#include "core/utils/language.h"
+#include "core/media/language.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "core/mp4box_progress.h"
-#include "core/utils/ansi_escapes.h"
-#include "core/utils/line_splitter.h"
+#include "core/process/ansi_escapes.h"
+#include "core/process/line_splitter.h"
 
 #include <QTest>
 

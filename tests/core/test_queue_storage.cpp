@@ -1,8 +1,8 @@
 #include "core/logger.h"
 #include "core/queue_manager.h"
 #include "core/queue_storage.h"
-#include "core/utils/runtime_dirs.h"
-#include "core/utils/sqlite_connection.h"
+#include "core/settings/runtime_dirs.h"
+#include "core/storage/sqlite_connection.h"
 
 #include <QDateTime>
 #include <QDir>

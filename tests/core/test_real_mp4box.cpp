@@ -1,5 +1,5 @@
 // Runs the real MP4Box when it is on the PATH and checks the file it writes with MediaInfo.
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 #include "core/video_muxer.h"
 
 #include <QFile>

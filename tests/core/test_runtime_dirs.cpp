@@ -1,4 +1,4 @@
-#include "core/utils/runtime_dirs.h"
+#include "core/settings/runtime_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,11 +42,11 @@ private slots:
         QTemporaryDir tmp;
         bool asked = false;
         for (const QByteArray& value : {QByteArray("0"), QByteArray("1"), QByteArray()}) {
-            const RuntimeDirs dirs = compute_runtime_dirs(false, "/opt/quillane", tmp.path(), value,
-                                                          [&] {
-                                                              asked = true;
-                                                              return QString("/nowhere");
-                                                          });
+            const RuntimeDirs dirs =
+                compute_runtime_dirs(false, "/opt/quillane", tmp.path(), value, [&] {
+                    asked = true;
+                    return QString("/nowhere");
+                });
             QCOMPARE(dirs.current_dir, tmp.path());
             QCOMPARE(dirs.runtime_dir, tmp.filePath("runtime"));
             QCOMPARE(dirs.config_dir, dirs.runtime_dir);

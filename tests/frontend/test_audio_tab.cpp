@@ -1,5 +1,5 @@
 #include "core/config.h"
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/tabs/audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"

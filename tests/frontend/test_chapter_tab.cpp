@@ -1,5 +1,5 @@
 #include "core/errors.h"
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 #include "frontend_desktop/context.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"

@@ -1,9 +1,9 @@
 // The whole road through the real main window, with the MP4Box stand-in recording what it is
 // asked to do, and the queue read back from queue.db by a new window.
 #include "core/config.h"
+#include "core/media/media_info.h"
 #include "core/queue_manager.h"
-#include "core/utils/media_info.h"
-#include "core/utils/runtime_dirs.h"
+#include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/navigation/tabs/job_table_model.h"

@@ -1,8 +1,8 @@
 // The whole road through the real main window with the real MP4Box, when it is on the PATH; the
 // file it writes is checked with MediaInfo.
 #include "core/config.h"
-#include "core/utils/media_info.h"
-#include "core/utils/runtime_dirs.h"
+#include "core/media/media_info.h"
+#include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "support/user_road.h"

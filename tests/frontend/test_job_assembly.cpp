@@ -1,6 +1,6 @@
 #include "core/config.h"
-#include "core/utils/media_info.h"
-#include "core/utils/runtime_dirs.h"
+#include "core/media/media_info.h"
+#include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/context.h"
 #include "frontend_desktop/error_hooks.h"

@@ -1,6 +1,6 @@
 #include "core/config.h"
 #include "core/logger.h"
-#include "core/utils/runtime_dirs.h"
+#include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"

@@ -1,4 +1,4 @@
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/subtitle_tab.h"

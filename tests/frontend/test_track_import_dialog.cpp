@@ -1,4 +1,4 @@
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 #include "frontend_desktop/widgets/track_import_dialog.h"
 #include "support/modal_answers.h"
 

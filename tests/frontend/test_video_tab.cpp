@@ -1,4 +1,4 @@
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"

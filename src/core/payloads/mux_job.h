@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/enums/job_status.h"
+#include "core/storage/timestamp.h"
 #include "core/track_states.h"
-#include "core/utils/timestamp.h"
 
 #include <QString>
 #include <QUuid>

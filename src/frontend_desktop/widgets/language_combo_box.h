@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/language.h"
+#include "core/media/language.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 
 #include <QMetaType>

@@ -1,7 +1,7 @@
 #include "frontend_desktop/widgets/track_import_dialog.h"
 
-#include "core/utils/auto_chapters.h"
-#include "core/utils/media_flags.h"
+#include "core/media/auto_chapters.h"
+#include "core/media/media_flags.h"
 #include "frontend_desktop/widgets/track_table.h"
 #include "frontend_desktop/widgets/widget_helpers.h"
 

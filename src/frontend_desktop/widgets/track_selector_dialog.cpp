@@ -1,6 +1,6 @@
 #include "frontend_desktop/widgets/track_selector_dialog.h"
 
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 #include "frontend_desktop/widgets/track_table.h"
 #include "frontend_desktop/widgets/widget_helpers.h"
 

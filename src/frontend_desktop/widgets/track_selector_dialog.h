@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/media_info_report.h"
+#include "core/media/media_info_report.h"
 
 #include <QDialog>
 #include <QString>

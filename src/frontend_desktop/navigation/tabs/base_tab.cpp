@@ -1,7 +1,7 @@
 #include "frontend_desktop/navigation/tabs/base_tab.h"
 
 #include "core/logger.h"
-#include "core/utils/language.h"
+#include "core/media/language.h"
 #include "frontend_desktop/context.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/utils/general_worker.h"

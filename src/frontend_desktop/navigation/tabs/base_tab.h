@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
 

@@ -1,7 +1,7 @@
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
 
 #include "core/errors.h"
-#include "core/utils/auto_chapters.h"
+#include "core/media/auto_chapters.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"

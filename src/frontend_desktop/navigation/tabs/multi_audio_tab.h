@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/media/media_info_report.h"
 #include "core/track_states.h"
-#include "core/utils/media_info_report.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 
 #include <QWidget>

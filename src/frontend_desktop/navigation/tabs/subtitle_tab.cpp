@@ -1,6 +1,6 @@
 #include "frontend_desktop/navigation/tabs/subtitle_tab.h"
 
-#include "core/utils/media_flags.h"
+#include "core/media/media_flags.h"
 #include "frontend_desktop/widgets/language_combo_box.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "frontend_desktop/navigation/tabs/track_tab.h"
 
+#include "core/media/media_flags.h"
 #include "core/track_states.h"
-#include "core/utils/media_flags.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "frontend_desktop/widgets/track_selector_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config.h"
-#include "core/utils/media_info_report.h"
+#include "core/media/media_info_report.h"
 #include "frontend_desktop/navigation/tabs/base_tab.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
 #include "core/logger.h"
-#include "core/utils/auto_chapters.h"
+#include "core/media/auto_chapters.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"

@@ -1,4 +1,4 @@
-#include "core/utils/dotenv.h"
+#include "core/settings/dotenv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/utils/ansi_escapes.h"
+#include "core/process/ansi_escapes.h"
 
 namespace quillane {
 

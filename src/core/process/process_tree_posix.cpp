@@ -1,6 +1,6 @@
 // Signals shared by Linux and macOS; how the tree is read differs (see process_tree_linux.cpp and
 // process_tree_macos.cpp).
-#include "core/utils/process_tree.h"
+#include "core/process/process_tree.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
-#include "core/utils/media_info_report.h"
+#include "core/media/media_info_report.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "core/utils/process_tree.h"
+#include "core/process/process_tree.h"
 
 #include <libproc.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "core/utils/executable_path.h"
+#include "core/settings/executable_path.h"
 
 #include <QFileInfo>
 

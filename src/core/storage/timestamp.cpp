@@ -1,4 +1,4 @@
-#include "core/utils/timestamp.h"
+#include "core/storage/timestamp.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "core/utils/media_info_report.h"
+#include "core/media/media_info_report.h"
 
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 
 #include <QXmlStreamReader>
 

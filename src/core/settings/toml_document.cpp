@@ -1,4 +1,4 @@
-#include "core/utils/toml_document.h"
+#include "core/settings/toml_document.h"
 
 #include <toml++/toml.h>
 

@@ -2,7 +2,7 @@
 
 // The generated parts of the language table; only language.cpp and the generated file use it.
 
-#include "core/utils/language.h"
+#include "core/media/language.h"
 
 #include <span>
 

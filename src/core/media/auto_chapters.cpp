@@ -1,4 +1,4 @@
-#include "core/utils/auto_chapters.h"
+#include "core/media/auto_chapters.h"
 
 #include "tavelmark/chapter_generator.h"
 

@@ -1,6 +1,6 @@
-#include "core/utils/language.h"
+#include "core/media/language.h"
 
-#include "core/utils/language_table.h"
+#include "core/media/language_table.h"
 
 #include <QRegularExpression>
 

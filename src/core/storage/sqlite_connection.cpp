@@ -1,4 +1,4 @@
-#include "core/utils/sqlite_connection.h"
+#include "core/storage/sqlite_connection.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "core/utils/media_flags.h"
+#include "core/media/media_flags.h"
 
 namespace quillane {
 

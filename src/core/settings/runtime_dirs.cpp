@@ -1,6 +1,6 @@
-#include "core/utils/runtime_dirs.h"
+#include "core/settings/runtime_dirs.h"
 
-#include "core/utils/executable_path.h"
+#include "core/settings/executable_path.h"
 
 #include <QDir>
 #include <QFileInfo>

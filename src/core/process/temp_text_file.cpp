@@ -1,4 +1,4 @@
-#include "core/utils/temp_text_file.h"
+#include "core/process/temp_text_file.h"
 
 #include "core/errors.h"
 

@@ -1,4 +1,4 @@
-#include "core/utils/json_writer.h"
+#include "core/storage/json_writer.h"
 
 namespace quillane {
 

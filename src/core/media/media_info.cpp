@@ -1,4 +1,4 @@
-#include "core/utils/media_info.h"
+#include "core/media/media_info.h"
 
 #include <MediaInfo/MediaInfo.h>
 

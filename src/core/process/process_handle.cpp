@@ -1,4 +1,4 @@
-#include "core/utils/process_handle.h"
+#include "core/process/process_handle.h"
 
 #include <chrono>
 

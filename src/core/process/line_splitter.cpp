@@ -1,4 +1,4 @@
-#include "core/utils/line_splitter.h"
+#include "core/process/line_splitter.h"
 
 namespace quillane {
 

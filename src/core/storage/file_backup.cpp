@@ -1,4 +1,4 @@
-#include "core/utils/file_backup.h"
+#include "core/storage/file_backup.h"
 
 #include "core/errors.h"
 

@@ -1,4 +1,4 @@
-#include "core/utils/json_reader.h"
+#include "core/storage/json_reader.h"
 
 #include "core/errors.h"
 
