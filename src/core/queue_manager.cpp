@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/queue_storage.h"
+#include "core/storage/sqlite_connection.h"
 
 #include <QDir>
 
@@ -16,66 +17,142 @@ QueueManager& QueueManager::instance() {
 }
 
 namespace {
+QString jobs_text(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 saved job") : QStringLiteral("%1 saved jobs").arg(count);
+}
+
+QString was_were(qsizetype count) {
+    return count == 1 ? QStringLiteral("was") : QStringLiteral("were");
+}
+
 // One line for the user; the log has the details.
 QString unreadable_rows_notice(qsizetype count, const std::optional<QString>& backup_path) {
-    const QString jobs =
-        count == 1 ? QStringLiteral("1 saved job") : QStringLiteral("%1 saved jobs").arg(count);
     if (!backup_path)
         return QStringLiteral("%1 could not be read and %2 left out of the queue.")
-            .arg(jobs, count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+            .arg(jobs_text(count), was_were(count));
     return QStringLiteral("%1 could not be read and %2 removed from the queue. A copy of the queue "
                           "file as it was is kept as %3.")
-        .arg(jobs, count == 1 ? QStringLiteral("was") : QStringLiteral("were"),
-             QDir::toNativeSeparators(*backup_path));
+        .arg(jobs_text(count), was_were(count), QDir::toNativeSeparators(*backup_path));
+}
+
+QString damaged_file_notice(qsizetype kept, const QString& backup_path) {
+    if (kept == 0)
+        return QStringLiteral("The saved queue file is damaged and none of its jobs could be "
+                              "kept. The damaged file is kept as %1.")
+            .arg(QDir::toNativeSeparators(backup_path));
+    return QStringLiteral("The saved queue file is damaged. %1 read before the damage %2 kept; "
+                          "the jobs after it are lost from the queue. The damaged file is kept "
+                          "as %3.")
+        .arg(jobs_text(kept), was_were(kept), QDir::toNativeSeparators(backup_path));
+}
+
+QString error_text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
 }
 } // namespace
 
 std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueStore> store) {
-    if (!store)
-        store = std::make_unique<QueueStorage>();
+    if (!store) {
+        try {
+            store = std::make_unique<QueueStorage>();
+        } catch (const std::exception& e) {
+            // The window must come up all the same: the queue then lives in memory only.
+            LOG().error(QStringLiteral("Cannot open the queue file: ") + error_text(e));
+            std::lock_guard lock(_mutex);
+            _persistence_notice = QStringLiteral("The saved queue cannot be opened (%1). Jobs "
+                                                 "added now are kept only until Quillane closes.")
+                                      .arg(error_text(e));
+            return _persistence_notice;
+        }
+    }
     std::lock_guard lock(_mutex);
     _storage = std::move(store);
     QStringList notices;
     if (const auto opening = _storage->opening_notice())
         notices << *opening;
 
-    QStringList unreadable;
-    _storage->visit_all_jobs([&](StoredJob& row) {
-        try {
-            if (row.load_error)
-                throw QuillaneError(*row.load_error);
-            MuxJob job = deserialize_job_data(row.job_id, std::move(row.data));
-            if (!_jobs.contains(row.job_id))
-                _queue_order.append(row.job_id);
-            _jobs.insert(row.job_id, std::move(job));
-        } catch (const std::exception& e) {
-            const QString id =
-                row.load_error ? row.stored_id : row.job_id.toString(QUuid::WithoutBraces);
-            LOG().error(QStringLiteral("Could not load stored job %1: %2")
-                            .arg(id, QString::fromUtf8(e.what())));
-            unreadable << id;
-        }
-    });
-    if (!unreadable.isEmpty()) {
-        std::optional<QString> backup_path;
-        try {
-            backup_path = _storage->set_aside_rows(unreadable);
-        } catch (const std::exception& e) {
-            // Without a copy the rows stay where they are: they are left out, not lost.
-            LOG().error(QStringLiteral("Could not set aside unreadable stored jobs: %1")
-                            .arg(QString::fromUtf8(e.what())));
-        }
-        if (backup_path)
-            LOG().warning(
-                QStringLiteral(
-                    "Removed %1 unreadable stored jobs; the queue file as it was is kept as %2")
-                    .arg(unreadable.size())
-                    .arg(*backup_path));
-        notices << unreadable_rows_notice(unreadable.size(), backup_path);
+    std::vector<std::optional<QString>> unreadable;
+    std::optional<QString> damage;
+    try {
+        _storage->visit_all_jobs([&](StoredJob& row) { load_row_locked(row, unreadable); });
+        if (!unreadable.empty())
+            notices << set_aside_locked(unreadable);
+    } catch (const QueueFileDamaged& e) {
+        damage = e.message();
+    } catch (const std::exception& e) {
+        // Neither readable nor damaged (locked past the wait, no permission): what was read
+        // is shown, the file is left as it is.
+        LOG().error(QStringLiteral("Could not read the whole queue file: ") + error_text(e));
+        notices << QStringLiteral("The saved queue could not be read completely (%1); %2 %3 "
+                                  "loaded.")
+                       .arg(error_text(e), jobs_text(_queue_order.size()),
+                            was_were(_queue_order.size()));
     }
+    if (damage)
+        notices << replace_damaged_file_locked(*damage);
     if (!notices.isEmpty())
         _persistence_notice = notices.join(QLatin1Char(' '));
     return _persistence_notice;
+}
+
+void QueueManager::load_row_locked(StoredJob& row,
+                                   std::vector<std::optional<QString>>& unreadable) {
+    try {
+        if (row.load_error)
+            throw QuillaneError(*row.load_error);
+        MuxJob job = deserialize_job_data(row.job_id, std::move(row.data));
+        if (!_jobs.contains(row.job_id))
+            _queue_order.append(row.job_id);
+        _jobs.insert(row.job_id, std::move(job));
+    } catch (const std::exception& e) {
+        LOG().error(QStringLiteral("Could not load stored job %1: %2")
+                        .arg(row.stored_id.value_or(QStringLiteral("(no id)")), error_text(e)));
+        unreadable.push_back(row.stored_id);
+    }
+}
+
+QString QueueManager::set_aside_locked(const std::vector<std::optional<QString>>& unreadable) {
+    const auto count = qsizetype(unreadable.size());
+    std::optional<QString> backup_path;
+    try {
+        backup_path = _storage->set_aside_rows(unreadable);
+    } catch (const QueueFileDamaged&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Without a copy the rows stay where they are: they are left out, not lost.
+        LOG().error(QStringLiteral("Could not set aside unreadable stored jobs: ") + error_text(e));
+    }
+    if (backup_path)
+        LOG().warning(
+            QStringLiteral(
+                "Removed %1 unreadable stored jobs; the queue file as it was is kept as %2")
+                .arg(count)
+                .arg(*backup_path));
+    return unreadable_rows_notice(count, backup_path);
+}
+
+QString QueueManager::replace_damaged_file_locked(const QString& reason) {
+    const qsizetype kept = _queue_order.size();
+    QString backup_path;
+    try {
+        backup_path = _storage->replace_damaged_file(reason);
+    } catch (const std::exception& e) {
+        LOG().error(QStringLiteral("Could not replace the damaged queue file: ") + error_text(e));
+        return QStringLiteral("The saved queue file is damaged and could not be moved aside "
+                              "(%1). %2 read before the damage %3 loaded.")
+            .arg(error_text(e), jobs_text(kept), was_were(kept));
+    }
+    // The jobs read before the damage go into the fresh file, in their order; what cannot be
+    // written now is owed to it like any failed save.
+    for (const QUuid& id : std::as_const(_queue_order))
+        _unsaved.insert(id);
+    SaveFailure failure;
+    store_locked(
+        {}, [] {}, failure);
+    LOG().warning(
+        QStringLiteral("Kept %1 jobs read before the damage in a fresh queue file").arg(kept));
+    return damaged_file_notice(kept, backup_path) +
+           (failure ? QLatin1Char(' ') + *failure : QString());
 }
 
 std::optional<QString> QueueManager::persistence_notice() const {
@@ -103,6 +180,7 @@ QUuid QueueManager::add_job(MuxJob job) {
     const QUuid id = job.job_id;
     MuxJob copy;
     std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
     {
         std::lock_guard lock(_mutex);
         if (!_jobs.contains(id))
@@ -110,12 +188,74 @@ QUuid QueueManager::add_job(MuxJob job) {
         _jobs.insert(id, std::move(job));
         copy = _jobs.value(id);
         listeners = _callbacks;
-        if (_storage)
-            _storage->save_job(copy, static_cast<int>(_queue_order.indexOf(id)));
+        store_locked(
+            {id}, [&] { _storage->save_job(copy, static_cast<int>(_queue_order.indexOf(id))); },
+            failure);
     }
     for (QueueCallback* cb : listeners)
         cb->on_job_added(copy);
+    notify_save_failure(listeners, failure);
     return id;
+}
+
+namespace {
+QString failure_reason(const std::exception& e) {
+    if (const auto* sqlite = dynamic_cast<const SqliteError*>(&e);
+        sqlite && !sqlite->reason().isEmpty())
+        return sqlite->reason();
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+void QueueManager::store_locked(const QList<QUuid>& ids, const std::function<void()>& write,
+                                SaveFailure& failure) {
+    if (!_storage)
+        return;
+    try {
+        write_owed_rows_locked();
+        write();
+        if (_save_failing)
+            LOG().info(QStringLiteral("The queue file can be written again"));
+        _save_failing = false;
+    } catch (const std::exception& e) {
+        for (const QUuid& id : ids)
+            _unsaved.insert(id);
+        LOG().error(QStringLiteral("Could not save the queue: ") + QString::fromUtf8(e.what()));
+        if (_save_failing)
+            return;
+        _save_failing = true;
+        const QString location = _storage->location();
+        failure = QStringLiteral("Quillane could not save the queue to %1 (%2). The queue shown "
+                                 "is kept while Quillane runs and is saved with the next change "
+                                 "that can be written; changes made until then are lost if "
+                                 "Quillane closes first.")
+                      .arg(location.isEmpty() ? QStringLiteral("its file")
+                                              : QDir::toNativeSeparators(location),
+                           failure_reason(e));
+    }
+}
+
+void QueueManager::write_owed_rows_locked() {
+    if (_unsaved.isEmpty())
+        return;
+    std::vector<std::pair<const MuxJob*, int>> saves;
+    for (const QUuid& id : std::as_const(_unsaved)) {
+        const auto it = _jobs.constFind(id);
+        if (it == _jobs.constEnd())
+            _storage->delete_job(id);
+        else
+            saves.emplace_back(&*it, std::max<int>(0, _queue_order.indexOf(id)));
+    }
+    _storage->save_jobs(saves);
+    _unsaved.clear();
+}
+
+void QueueManager::notify_save_failure(const std::vector<QueueCallback*>& listeners,
+                                       const SaveFailure& failure) {
+    if (!failure)
+        return;
+    for (QueueCallback* cb : listeners)
+        cb->on_save_failed(*failure);
 }
 
 std::optional<MuxJob> QueueManager::get_job(const QUuid& job_id) const {
@@ -150,7 +290,8 @@ std::vector<MuxJob> QueueManager::get_queued_jobs() const {
 }
 
 bool QueueManager::apply_status_locked(const QUuid& job_id, JobStatus status,
-                                       const std::optional<QString>& error_message, MuxJob& copy) {
+                                       const std::optional<QString>& error_message, MuxJob& copy,
+                                       SaveFailure& failure) {
     const auto it = _jobs.find(job_id);
     if (it == _jobs.end())
         return false;
@@ -162,8 +303,9 @@ bool QueueManager::apply_status_locked(const QUuid& job_id, JobStatus status,
     else if (is_finished_status(status))
         it->completed_at = LocalDateTime::now();
     copy = *it;
-    if (_storage)
-        _storage->save_job(copy, std::max<int>(0, _queue_order.indexOf(job_id)));
+    store_locked(
+        {job_id}, [&] { _storage->save_job(copy, std::max<int>(0, _queue_order.indexOf(job_id))); },
+        failure);
     return true;
 }
 
@@ -171,14 +313,16 @@ void QueueManager::update_job_status(const QUuid& job_id, JobStatus status,
                                      const std::optional<QString>& error_message) {
     MuxJob copy;
     std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
     {
         std::lock_guard lock(_mutex);
-        if (!apply_status_locked(job_id, status, error_message, copy))
+        if (!apply_status_locked(job_id, status, error_message, copy, failure))
             return;
         listeners = _callbacks;
     }
     for (QueueCallback* cb : listeners)
         cb->on_job_status_changed(copy);
+    notify_save_failure(listeners, failure);
 }
 
 void QueueManager::update_job_progress(const QUuid& job_id, double progress,
@@ -202,35 +346,48 @@ void QueueManager::update_job_progress(const QUuid& job_id, double progress,
         cb->on_job_progress(*copy, progress, message);
 }
 
-void QueueManager::remove_job_locked(const QUuid& job_id) {
+void QueueManager::remove_job_locked(const QUuid& job_id, SaveFailure& failure) {
     _jobs.remove(job_id);
     _queue_order.removeAll(job_id);
-    if (_storage)
-        _storage->delete_job(job_id);
+    store_locked(
+        {job_id}, [&] { _storage->delete_job(job_id); }, failure);
 }
 
 void QueueManager::remove_job(const QUuid& job_id) {
-    std::lock_guard lock(_mutex);
-    remove_job_locked(job_id);
+    std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        remove_job_locked(job_id, failure);
+        listeners = _callbacks;
+    }
+    notify_save_failure(listeners, failure);
 }
 
 void QueueManager::clear_completed() {
-    std::lock_guard lock(_mutex);
-    QList<QUuid> finished;
-    for (const QUuid& id : _queue_order) {
-        const auto it = _jobs.constFind(id);
-        if (it != _jobs.constEnd() && is_finished_status(it->status))
-            finished.append(id);
+    std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        QList<QUuid> finished;
+        for (const QUuid& id : _queue_order) {
+            const auto it = _jobs.constFind(id);
+            if (it != _jobs.constEnd() && is_finished_status(it->status))
+                finished.append(id);
+        }
+        for (const QUuid& id : finished)
+            remove_job_locked(id, failure);
+        store_locked(
+            finished, [&] { _storage->delete_completed_jobs(); }, failure);
+        listeners = _callbacks;
     }
-    for (const QUuid& id : finished)
-        remove_job_locked(id);
-    if (_storage)
-        _storage->delete_completed_jobs();
+    notify_save_failure(listeners, failure);
 }
 
 void QueueManager::cancel_job(const QUuid& job_id) {
     MuxJob copy;
     std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
     {
         // Check and change under one lock, so a job the worker finishes this very moment is
         // never turned from COMPLETED into CANCELLED.
@@ -238,11 +395,12 @@ void QueueManager::cancel_job(const QUuid& job_id) {
         const auto it = _jobs.constFind(job_id);
         if (it == _jobs.constEnd() || !is_active_status(it->status))
             return;
-        apply_status_locked(job_id, JobStatus::CANCELLED, std::nullopt, copy);
+        apply_status_locked(job_id, JobStatus::CANCELLED, std::nullopt, copy, failure);
         listeners = _callbacks;
     }
     for (QueueCallback* cb : listeners)
         cb->on_job_status_changed(copy);
+    notify_save_failure(listeners, failure);
 }
 
 std::optional<JobStatus> QueueManager::get_job_status(const QUuid& job_id) const {
@@ -256,16 +414,20 @@ std::optional<JobStatus> QueueManager::get_job_status(const QUuid& job_id) const
 bool QueueManager::begin_processing(const QUuid& job_id) {
     MuxJob copy;
     std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
     {
         std::lock_guard lock(_mutex);
         const auto it = _jobs.constFind(job_id);
-        if (it == _jobs.constEnd() || it->status == JobStatus::CANCELLED)
+        // Only a waiting job: one that another worker runs already must not get a second
+        // MP4Box writing the same output.
+        if (it == _jobs.constEnd() || it->status != JobStatus::QUEUED)
             return false;
-        apply_status_locked(job_id, JobStatus::PROCESSING, std::nullopt, copy);
+        apply_status_locked(job_id, JobStatus::PROCESSING, std::nullopt, copy, failure);
         listeners = _callbacks;
     }
     for (QueueCallback* cb : listeners)
         cb->on_job_status_changed(copy);
+    notify_save_failure(listeners, failure);
     return true;
 }
 

@@ -5,9 +5,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,10 +26,17 @@ public:
     virtual void on_job_status_changed(const MuxJob& /*job*/) {}
     virtual void on_job_progress(const MuxJob& /*job*/, double /*progress*/,
                                  const QString& /*message*/) {}
+    // The store could not record a change (read-only folder, full disk, a lock held too long).
+    // Called once when saving starts failing, after the change's own notification; again only
+    // after a save has succeeded in between. The message names the file and the reason.
+    virtual void on_save_failed(const QString& /*message*/) {}
 };
 
 // The process-wide job queue. One lock guards all state; store calls are made under it so rows
 // reach the store in the order of the changes; listeners are called after it is released.
+// When the store fails, memory wins: the change stands (it is what happened, for instance MP4Box
+// did finish), listeners hear of it and of the failure, and the rows the file missed are written
+// again before the next store call, so the file catches up once it can be written.
 class QueueManager {
 public:
     // The application's queue. Tests may construct private queues of their own.
@@ -37,11 +46,13 @@ public:
     QueueManager& operator=(const QueueManager&) = delete;
 
     // Attaches the store (by default QueueStorage, "queue.db" in CONFIG_DIR) and loads its jobs
-    // in stored order; notifies nobody. Rows that cannot be rebuilt do not stop the start: the
-    // others are loaded, each failure is logged, the store keeps a copy of everything and drops
-    // those rows. The result is one user-readable summary of what was set aside (also of a file
-    // the store had to replace), absent when all went well. It is kept as well, so that the
-    // window can show it once it is up: see persistence_notice().
+    // in stored order; notifies nobody. Nothing in the file stops the start: rows that cannot be
+    // rebuilt are logged, copied aside with the whole store and dropped; a file found damaged
+    // part-way is moved aside and replaced by a fresh one holding the jobs read before the
+    // damage; a default store that cannot be opened at all leaves the queue in memory only.
+    // The result is one user-readable summary of what was set aside, absent when all went
+    // well. It is kept as well, so that the window can show it once it is up: see
+    // persistence_notice().
     std::optional<QString> enable_persistence(std::unique_ptr<QueueStore> store = nullptr);
     bool has_persistence() const;
     std::optional<QString> persistence_notice() const;
@@ -62,15 +73,28 @@ public:
     void remove_job(const QUuid& job_id);
     void clear_completed();
     void cancel_job(const QUuid& job_id);
-    // Marks the job PROCESSING unless it is CANCELLED (or unknown), checked and changed under
-    // one lock so that a cancel landing just before is never overwritten. Returns whether the
-    // job is now PROCESSING.
+    // Marks the job PROCESSING if it is QUEUED, checked and changed under one lock, so that a
+    // cancel landing just before is never overwritten and two overlapping workers never both
+    // start it. Returns whether this call took the job.
     bool begin_processing(const QUuid& job_id);
 
 private:
+    void load_row_locked(StoredJob& row, std::vector<std::optional<QString>>& unreadable);
+    QString set_aside_locked(const std::vector<std::optional<QString>>& unreadable);
+    QString replace_damaged_file_locked(const QString& reason);
+    // A failed save's message for the listeners: set when saving starts failing.
+    using SaveFailure = std::optional<QString>;
     bool apply_status_locked(const QUuid& job_id, JobStatus status,
-                             const std::optional<QString>& error_message, MuxJob& copy);
-    void remove_job_locked(const QUuid& job_id);
+                             const std::optional<QString>& error_message, MuxJob& copy,
+                             SaveFailure& failure);
+    void remove_job_locked(const QUuid& job_id, SaveFailure& failure);
+    // Runs `write` against the store after the rows still owed to it; on failure the ids
+    // are owed in their turn.
+    void store_locked(const QList<QUuid>& ids, const std::function<void()>& write,
+                      SaveFailure& failure);
+    void write_owed_rows_locked();
+    static void notify_save_failure(const std::vector<QueueCallback*>& listeners,
+                                    const SaveFailure& failure);
 
     mutable std::mutex _mutex;
     QHash<QUuid, MuxJob> _jobs;
@@ -78,6 +102,9 @@ private:
     std::vector<QueueCallback*> _callbacks;
     std::unique_ptr<QueueStore> _storage;
     std::optional<QString> _persistence_notice;
+    // Jobs whose row in the store is behind memory (saved or deleted since a failed write).
+    QSet<QUuid> _unsaved;
+    bool _save_failing = false;
 };
 
 } // namespace quillane

@@ -113,9 +113,18 @@ private:
     const int (&_columns)[COLUMN_COUNT];
 };
 
+// The file itself is damaged (or cannot be read back), as opposed to being locked, missing or
+// read-only: what a disk or sync fault leaves behind.
+bool is_damage(const SqliteError& e) {
+    return e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB || e.code() == SQLITE_IOERR;
+}
+
 StoredJob read_row(const RowReader& row) {
     StoredJob job;
-    const std::string_view id = row.raw(JOB_ID).value_or(std::string_view());
+    const std::optional<std::string_view> stored_id = row.raw(JOB_ID);
+    if (stored_id)
+        job.stored_id = QString::fromUtf8(stored_id->data(), qsizetype(stored_id->size()));
+    const std::string_view id = stored_id.value_or(std::string_view());
     try {
         job.job_id = QUuid::fromString(QUtf8StringView(id.data(), qsizetype(id.size())));
         if (job.job_id.isNull())
@@ -137,7 +146,6 @@ StoredJob read_row(const RowReader& row) {
         job.position = static_cast<int>(row.integer(QUEUE_POSITION));
     } catch (const std::exception& e) {
         job.load_error = QString::fromUtf8(e.what());
-        job.stored_id = QString::fromUtf8(id.data(), qsizetype(id.size()));
     }
     return job;
 }
@@ -152,10 +160,14 @@ QueueStorage::QueueStorage(const std::optional<QString>& db_path)
     try {
         initialise_schema();
     } catch (const SqliteError& e) {
-        if (e.code() != SQLITE_NOTADB && e.code() != SQLITE_CORRUPT)
+        if (!is_damage(e))
             throw;
-        replace_unreadable_file(e.message());
+        const QString backup_path = move_file_aside(e.message());
         initialise_schema();
+        _opening_notice = QStringLiteral("The saved queue file could not be read, so Quillane "
+                                         "started with an empty queue; none of its jobs could be "
+                                         "kept. The old file is kept as %1.")
+                              .arg(QDir::toNativeSeparators(backup_path));
     }
 }
 
@@ -227,7 +239,7 @@ QString QueueStorage::unreadable_backup_path() const {
     return next_free_path(_db_path + QStringLiteral(".unreadable.bak"));
 }
 
-void QueueStorage::replace_unreadable_file(const QString& reason) {
+QString QueueStorage::move_file_aside(const QString& reason) {
     // Moved, not copied: the file is kept whole, and a fresh database takes its place.
     const QString backup_path = unreadable_backup_path();
     if (!QFile::rename(_db_path, backup_path))
@@ -238,35 +250,47 @@ void QueueStorage::replace_unreadable_file(const QString& reason) {
         if (QFileInfo::exists(name))
             QFile::rename(name, backup_path + QLatin1String(companion));
     }
-    LOG().error(
-        QStringLiteral("%1. Moved it to %2 and started an empty queue.").arg(reason, backup_path));
-    _opening_notice = QStringLiteral("The saved queue could not be read, so Quillane started with "
-                                     "an empty queue. The old file is kept as %1.")
-                          .arg(QDir::toNativeSeparators(backup_path));
+    LOG().error(QStringLiteral("%1. Moved it to %2; a fresh queue file takes its place.")
+                    .arg(reason, backup_path));
+    return backup_path;
+}
+
+QString QueueStorage::replace_damaged_file(const QString& reason) {
+    const QString backup_path = move_file_aside(reason);
+    initialise_schema();
+    return backup_path;
 }
 
 void QueueStorage::save_job(const MuxJob& job, int position) {
+    save_jobs({{&job, position}});
+}
+
+void QueueStorage::save_jobs(const std::vector<std::pair<const MuxJob*, int>>& rows) {
     SqliteConnection db(_db_path);
     SqliteTransaction transaction(db);
     SqliteStatement insert = db.prepare(
         "INSERT OR REPLACE INTO jobs (job_id, video_state, audio_tracks, subtitle_tracks, "
         "chapters, output_file, status, error_message, created_at, started_at, completed_at, "
         "queue_position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const auto video = job.video ? std::optional(job.video->to_dict()) : std::nullopt;
-    const auto chapters = job.chapters ? std::optional(job.chapters->to_dict()) : std::nullopt;
-    insert.bind(1, job.id_text());
-    insert.bind(2, optional_json(video));
-    insert.bind(3, json_array(job.audio_tracks));
-    insert.bind(4, json_array(job.subtitle_tracks));
-    insert.bind(5, optional_json(chapters));
-    insert.bind(6, job.output_file);
-    insert.bind(7, job_status_name(job.status));
-    insert.bind(8, job.error_message);
-    insert.bind(9, job.created_at.to_text());
-    insert.bind(10, timestamp_text(job.started_at));
-    insert.bind(11, timestamp_text(job.completed_at));
-    insert.bind(12, position);
-    insert.run();
+    for (const auto& [job, position] : rows) {
+        const auto video = job->video ? std::optional(job->video->to_dict()) : std::nullopt;
+        const auto chapters =
+            job->chapters ? std::optional(job->chapters->to_dict()) : std::nullopt;
+        insert.bind(1, job->id_text());
+        insert.bind(2, optional_json(video));
+        insert.bind(3, json_array(job->audio_tracks));
+        insert.bind(4, json_array(job->subtitle_tracks));
+        insert.bind(5, optional_json(chapters));
+        insert.bind(6, job->output_file);
+        insert.bind(7, job_status_name(job->status));
+        insert.bind(8, job->error_message);
+        insert.bind(9, job->created_at.to_text());
+        insert.bind(10, timestamp_text(job->started_at));
+        insert.bind(11, timestamp_text(job->completed_at));
+        insert.bind(12, position);
+        insert.run();
+        insert.reset();
+    }
     transaction.commit();
 }
 
@@ -277,6 +301,16 @@ std::vector<StoredJob> QueueStorage::load_all_jobs() {
 }
 
 void QueueStorage::visit_all_jobs(const std::function<void(StoredJob&)>& visit) {
+    try {
+        visit_rows(visit);
+    } catch (const SqliteError& e) {
+        if (!is_damage(e))
+            throw;
+        throw QueueFileDamaged(e.message());
+    }
+}
+
+void QueueStorage::visit_rows(const std::function<void(StoredJob&)>& visit) {
     SqliteConnection db(_db_path);
     SqliteStatement select = db.prepare("SELECT * FROM jobs ORDER BY queue_position");
     int columns[COLUMN_COUNT];
@@ -311,17 +345,26 @@ void QueueStorage::delete_completed_jobs() {
     transaction.commit();
 }
 
-std::optional<QString> QueueStorage::set_aside_rows(const QStringList& stored_ids) {
+std::optional<QString>
+QueueStorage::set_aside_rows(const std::vector<std::optional<QString>>& stored_ids) {
     const QString backup_path = unreadable_backup_path();
     copy_file_with_times(_db_path, backup_path);
-    SqliteConnection db(_db_path);
-    SqliteTransaction transaction(db);
-    for (const QString& id : stored_ids) {
-        SqliteStatement del = db.prepare("DELETE FROM jobs WHERE job_id = ?");
-        del.bind(1, id);
-        del.run();
+    try {
+        SqliteConnection db(_db_path);
+        SqliteTransaction transaction(db);
+        // IS rather than =: it also matches the NULL that a bound absent id stands for.
+        SqliteStatement del = db.prepare("DELETE FROM jobs WHERE job_id IS ?");
+        for (const std::optional<QString>& id : stored_ids) {
+            del.bind(1, id);
+            del.run();
+            del.reset();
+        }
+        transaction.commit();
+    } catch (const SqliteError& e) {
+        if (!is_damage(e))
+            throw;
+        throw QueueFileDamaged(e.message());
     }
-    transaction.commit();
     return backup_path;
 }
 

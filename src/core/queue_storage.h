@@ -17,14 +17,16 @@ public:
     static constexpr int DB_VERSION = 1;
 
     // Creates the file's folder and brings the schema to DB_VERSION. A database of another
-    // version is copied to "<name>.v<N>.bak" and emptied. A file that is no SQLite database is
-    // moved aside to "<file>.unreadable.bak" (or .bak.1, ...) and replaced by a fresh one;
-    // opening_notice() then says so.
+    // version is copied to "<name>.v<N>.bak" and emptied. A file that is no SQLite database, or
+    // is damaged where the schema is read, is moved aside to "<file>.unreadable.bak" (or .bak.1,
+    // ...) and replaced by a fresh one; opening_notice() then says so.
     explicit QueueStorage(const std::optional<QString>& db_path = std::nullopt);
 
     const QString& db_path() const { return _db_path; }
 
     void save_job(const MuxJob& job, int position) override;
+    // One transaction: a single synchronous write for the lot.
+    void save_jobs(const std::vector<std::pair<const MuxJob*, int>>& rows) override;
     // In queue order. A row that cannot be decoded comes back with load_error set.
     std::vector<StoredJob> load_all_jobs() override;
     void visit_all_jobs(const std::function<void(StoredJob&)>& visit) override;
@@ -32,13 +34,19 @@ public:
     void delete_completed_jobs() override;
 
     // Copies the file to "<file>.unreadable.bak" (or .bak.1, ...), then deletes the rows.
-    std::optional<QString> set_aside_rows(const QStringList& stored_ids) override;
+    std::optional<QString>
+    set_aside_rows(const std::vector<std::optional<QString>>& stored_ids) override;
+    // Moves the file (and its -journal, -wal, -shm) to "<file>.unreadable.bak" (or .bak.1, ...)
+    // and creates a fresh database.
+    QString replace_damaged_file(const QString& reason) override;
     std::optional<QString> opening_notice() const override { return _opening_notice; }
+    QString location() const override { return _db_path; }
 
 private:
     void initialise_schema();
+    void visit_rows(const std::function<void(StoredJob&)>& visit);
     void back_up_old_version(qint64 current_version);
-    void replace_unreadable_file(const QString& reason);
+    QString move_file_aside(const QString& reason);
     QString unreadable_backup_path() const;
 
     QString _db_path;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/errors.h"
 #include "core/payloads/mux_job.h"
 
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -33,9 +33,18 @@ struct StoredJob {
     StoredJobData data;
     int position = 0;
     // Set when the row could not be decoded (malformed JSON, id or column); data is then
-    // incomplete and stored_id holds the id column's text as stored.
+    // incomplete.
     std::optional<QString> load_error;
-    QString stored_id;
+    // The id column's text exactly as stored (braces, capitals and all); absent for NULL. Rows
+    // are set aside by it, since job_id may not be its canonical form.
+    std::optional<QString> stored_id;
+};
+
+// A store found its file damaged while reading it (a page or an index that cannot be read back).
+// The rows visited before the damage was hit are sound.
+class QueueFileDamaged : public QuillaneError {
+public:
+    using QuillaneError::QuillaneError;
 };
 
 // What the queue needs from a persistent store. Errors are thrown to the queue's caller.
@@ -43,9 +52,15 @@ class QueueStore {
 public:
     virtual ~QueueStore() = default;
     virtual void save_job(const MuxJob& job, int position) = 0;
+    // Several rows at once (job, position), all or none where the store has transactions.
+    virtual void save_jobs(const std::vector<std::pair<const MuxJob*, int>>& rows) {
+        for (const auto& [job, position] : rows)
+            save_job(*job, position);
+    }
     virtual std::vector<StoredJob> load_all_jobs() = 0;
     // Hands every stored job to visit, in the order of load_all_jobs, one at a time. A store
     // may stream them, so that loading thousands of jobs does not hold all rows at once.
+    // Throws QueueFileDamaged when the damage shows only part-way.
     virtual void visit_all_jobs(const std::function<void(StoredJob&)>& visit) {
         for (StoredJob& job : load_all_jobs())
             visit(job);
@@ -54,11 +69,17 @@ public:
     virtual void delete_completed_jobs() = 0;
 
     // Copies the whole store aside, then deletes the rows with these stored ids (rows that
-    // could not be read back). Returns where the copy went; a store that keeps no copies
-    // returns absent and deletes nothing, so nothing is ever lost.
-    virtual std::optional<QString> set_aside_rows(const QStringList& /*stored_ids*/) {
+    // could not be read back; absent stands for a NULL id). Returns where the copy went; a store
+    // that keeps no copies returns absent and deletes nothing, so nothing is ever lost.
+    virtual std::optional<QString>
+    set_aside_rows(const std::vector<std::optional<QString>>& /*stored_ids*/) {
         return std::nullopt;
     }
+    // Moves a damaged file aside whole and starts an empty one in its place; returns where the
+    // old file went. A store without a file has nothing to replace and throws.
+    virtual QString replace_damaged_file(const QString& reason) { throw QuillaneError(reason); }
+    // Where the store keeps its rows, for messages; empty when it has no file.
+    virtual QString location() const { return QString(); }
     // What the store had to mend while opening (a file that was no database), for the user.
     virtual std::optional<QString> opening_notice() const { return std::nullopt; }
 };

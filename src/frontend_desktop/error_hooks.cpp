@@ -121,10 +121,16 @@ void report_unhandled_exception(const QString& where_text) {
         write_aside(UNHANDLED_TITLE, report);
         return;
     }
+    // Logged before the dialog opens: a start that fails may never get past it (the user
+    // kills the process, or logs out), and its log file must still tell what happened.
+    try {
+        LOG().error(report, LogSource::FE);
+    } catch (const std::exception&) {
+        // No log file can be opened: standard error below is all there is.
+    }
     g_showing_unhandled = true;
     present_error(UNHANDLED_TITLE, report, g_dialog_parent);
     g_showing_unhandled = false;
-    LOG().error(report, LogSource::FE);
     write_stderr(report);
 }
 

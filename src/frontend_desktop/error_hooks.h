@@ -28,8 +28,9 @@ public:
     ErrorHooks& operator=(const ErrorHooks&) = delete;
 };
 
-// Shows "Unhandled Exception" for the exception being handled, then writes the report to the log
-// and standard error. Call it inside a catch block; where_text says what was going on.
+// Writes the report of the exception being handled to the log, shows it as "Unhandled
+// Exception", then writes it to standard error. Call it inside a catch block; where_text says what
+// was going on.
 void report_unhandled_exception(const QString& where_text);
 
 // The message handler behind ErrorHooks, reachable for tests of the threading rules.

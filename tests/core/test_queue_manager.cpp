@@ -21,6 +21,7 @@ public:
     std::map<QUuid, Row> rows;
     QStringList calls;
     bool fail_saves = false;
+    bool fail_deletes = false;
     std::vector<StoredJob> to_load;
 
     void save_job(const MuxJob& job, int position) override {
@@ -34,10 +35,14 @@ public:
     std::vector<StoredJob> load_all_jobs() override { return to_load; }
     void delete_job(const QUuid& id) override {
         calls << QStringLiteral("delete");
+        if (fail_deletes)
+            throw std::runtime_error("disk full");
         rows.erase(id);
     }
     void delete_completed_jobs() override {
         calls << QStringLiteral("delete_completed");
+        if (fail_deletes)
+            throw std::runtime_error("disk full");
         std::erase_if(rows, [](const auto& r) { return is_finished_status(r.second.job.status); });
     }
 };
@@ -51,6 +56,10 @@ public:
     }
     void on_job_progress(const MuxJob& job, double p, const QString& m) override {
         events << QStringLiteral("progress %1 %2 %3").arg(job.output_file).arg(p).arg(m);
+    }
+    void on_save_failed(const QString& message) override {
+        events << "save failed: " +
+                      message.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
     }
 };
 
@@ -117,7 +126,8 @@ private slots:
         q.update_job_status(id, JobStatus::FAILED, QString());
         q.update_job_status(id, JobStatus::FAILED);
         job = *q.get_job(id);
-        QCOMPARE(job.error_message.value_or(QString()), QStringLiteral("MP4Box exited with code 1"));
+        QCOMPARE(job.error_message.value_or(QString()),
+                 QStringLiteral("MP4Box exited with code 1"));
         QVERIFY(job.completed_at);
         const auto completed = *job.completed_at;
         q.update_job_status(id, JobStatus::QUEUED);
@@ -154,6 +164,34 @@ private slots:
         QVERIFY(q.get_job(queued)->completed_at);
         QCOMPARE(rec.events, QStringList{"status q.mp4 CANCELLED"});
         QCOMPARE(s->rows[queued].job.status, JobStatus::CANCELLED);
+    }
+
+    // Two workers overlap briefly after Stop and Start: only the first to take a job runs it.
+    void begin_processing_takes_only_queued_jobs_data() {
+        QTest::addColumn<JobStatus>("status");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("queued") << JobStatus::QUEUED << true;
+        QTest::newRow("processing") << JobStatus::PROCESSING << false;
+        QTest::newRow("cancelled") << JobStatus::CANCELLED << false;
+        QTest::newRow("completed") << JobStatus::COMPLETED << false;
+        QTest::newRow("failed") << JobStatus::FAILED << false;
+    }
+    void begin_processing_takes_only_queued_jobs() {
+        QFETCH(JobStatus, status);
+        QFETCH(bool, taken);
+        QueueManager q;
+        const QUuid id = q.add_job(job_named("a.mp4"));
+        q.update_job_status(id, status);
+        const MuxJob before = *q.get_job(id);
+        Recorder rec;
+        q.register_callback(&rec);
+        QCOMPARE(q.begin_processing(id), taken);
+        QCOMPARE(q.get_job(id)->status, taken ? JobStatus::PROCESSING : status);
+        QCOMPARE(rec.events.size(), taken ? 1 : 0);
+        if (!taken)
+            QCOMPARE(q.get_job(id)->started_at, before.started_at);
+        QVERIFY(!q.begin_processing(id)); // a second worker never takes it again
+        QVERIFY(!q.begin_processing(QUuid::createUuid()));
     }
 
     void clear_completed_keeps_active_jobs_in_order() {
@@ -199,7 +237,9 @@ private slots:
         QCOMPARE(s->calls.last(), QStringLiteral("delete"));
     }
 
-    void store_error_after_change_before_listeners() {
+    // A store that cannot write (full disk, read-only folder): memory wins, listeners hear of
+    // the change and once of the failure, and the file catches up at the next write that works.
+    void failed_saves_keep_memory_and_catch_up() {
         auto store = std::make_unique<MemoryStore>();
         MemoryStore* s = store.get();
         QueueManager q;
@@ -207,21 +247,34 @@ private slots:
         Recorder rec;
         q.register_callback(&rec);
         const QUuid id = q.add_job(job_named("a.mp4"));
+        const QUuid done = q.add_job(job_named("done.mp4"));
+        q.update_job_status(done, JobStatus::COMPLETED);
         s->fail_saves = true;
+        s->fail_deletes = true;
         rec.events.clear();
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 q.update_job_status(id, JobStatus::PROCESSING));
+        q.update_job_status(id, JobStatus::PROCESSING);
+        const QUuid second = q.add_job(job_named("b.mp4"));
+        q.clear_completed();
         QCOMPARE(q.get_job(id)->status, JobStatus::PROCESSING);
-        QVERIFY(rec.events.isEmpty());
-        MuxJob second = job_named("b.mp4");
-        const QUuid second_id = second.job_id;
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, q.add_job(second));
-        QVERIFY(q.get_job(second_id));
-        QVERIFY(rec.events.isEmpty());
-        // The lock was released by the throw: the queue still works.
+        QVERIFY(q.get_job(second));
+        QVERIFY(!q.get_job(done));
+        QCOMPARE(rec.events,
+                 (QStringList{"status a.mp4 PROCESSING", "save failed: disk full", "added b.mp4"}));
+        QCOMPARE(s->rows[id].job.status, JobStatus::QUEUED); // the file is behind...
         s->fail_saves = false;
+        s->fail_deletes = false;
+        q.update_job_progress(id, 50.0); // progress is never saved
+        QCOMPARE(s->rows[id].job.status, JobStatus::QUEUED);
         q.update_job_status(id, JobStatus::COMPLETED);
-        QCOMPARE(rec.events, QStringList{"status a.mp4 COMPLETED"});
+        // ...until the next write that works brings every owed row.
+        QCOMPARE(s->rows.size(), size_t(2));
+        QCOMPARE(s->rows[id].job.status, JobStatus::COMPLETED);
+        QCOMPARE(s->rows[second].position, 1);
+        QVERIFY(!s->rows.count(done));
+        // A new episode is reported again.
+        s->fail_saves = true;
+        q.update_job_status(second, JobStatus::CANCELLED);
+        QCOMPARE(rec.events.filter("save failed").size(), 2);
     }
 
     void loads_stored_jobs_in_order_with_zero_progress() {
@@ -276,7 +329,8 @@ private slots:
                 if (must_be_listed && !seen)
                     ++bad;
             }
-            // A finished job may already be cleared by the time its news is read; a new one may not.
+            // A finished job may already be cleared by the time its news is read; a new one may
+            // not.
             void on_job_added(const MuxJob& j) override { check(j, true); }
             void on_job_status_changed(const MuxJob& j) override { check(j, false); }
             void on_job_progress(const MuxJob& j, double, const QString&) override {
@@ -299,8 +353,8 @@ private slots:
                     if (i % 3 == 0)
                         q.cancel_job(id);
                     else
-                        q.update_job_status(id, i % 3 == 1 ? JobStatus::COMPLETED
-                                                           : JobStatus::FAILED,
+                        q.update_job_status(id,
+                                            i % 3 == 1 ? JobStatus::COMPLETED : JobStatus::FAILED,
                                             QStringLiteral("x"));
                 }
             });

@@ -63,6 +63,46 @@ MuxJob full_job() {
     return job;
 }
 
+// 300 queued jobs, /out/<200 zeros><nnn>.mp4 at positions 0..299, written in one transaction;
+// the long names spread the jobs table over a few dozen pages.
+void fill_300_jobs(const QString& db_path) {
+    QueueStorage storage(db_path);
+    exec(db_path,
+         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+         "INSERT INTO jobs SELECT printf('%08x-0000-4000-8000-%012x', i, i), NULL, '[]', '[]', "
+         "NULL, printf('/out/%s%03d.mp4', hex(zeroblob(100)), i), 'QUEUED', NULL, "
+         "'2025-03-04T15:06:07', NULL, NULL, i FROM n");
+}
+
+QString job_output(int i) {
+    return QStringLiteral("/out/%1%2.mp4")
+        .arg(QString(200, QLatin1Char('0')))
+        .arg(i, 3, 10, QLatin1Char('0'));
+}
+
+// The middle page of the named table or index, as SQLite's page statistics list them.
+qint64 middle_page_of(const QString& db_path, const char* name) {
+    SqliteConnection db(db_path);
+    SqliteStatement pages = db.prepare("SELECT pageno FROM dbstat WHERE name = ? ORDER BY pageno");
+    pages.bind(1, QString::fromLatin1(name));
+    QList<qint64> found;
+    while (pages.step())
+        found << pages.integer(0);
+    return found.isEmpty() ? 0 : found[found.size() / 2];
+}
+
+void overwrite_page(const QString& db_path, qint64 page) {
+    QFile file(db_path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page - 1) * 4096));
+    file.write(QByteArray(4096, '\x5a'));
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString log_text() {
     QFile file(LOG().log_file());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -305,6 +345,85 @@ private slots:
         QVERIFY(queue.get_all_jobs().empty());
         queue.add_job(bare_job("new.mp4"));
         QCOMPARE(column(db_path(), "SELECT output_file FROM jobs"), QStringList{"new.mp4"});
+    }
+
+    // A disk or sync fault in a queue of 300 jobs: whatever the load meets, the queue comes up
+    // with the jobs read before the damage, in order, stored again in a fresh file; the damaged
+    // file is kept whole and the notice says how many jobs were kept and where the file went.
+    void damaged_file_keeps_what_was_read_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("min_kept");
+        QTest::addColumn<int>("max_kept");
+        QTest::addColumn<bool>("set_aside");
+        QTest::newRow("page in the middle of the jobs table") << "table page" << 1 << 298 << true;
+        QTest::newRow("page of the position index") << "index page" << 0 << 298 << true;
+        QTest::newRow("file truncated to half") << "truncated" << 0 << 298 << true;
+        QTest::newRow("zero-length file") << "zero length" << 0 << 0 << false;
+    }
+    void damaged_file_keeps_what_was_read() {
+        QFETCH(QString, damage);
+        QFETCH(int, min_kept);
+        QFETCH(int, max_kept);
+        QFETCH(bool, set_aside);
+        fill_300_jobs(db_path());
+        if (damage == "table page") {
+            overwrite_page(db_path(), middle_page_of(db_path(), "jobs"));
+        } else if (damage == "index page") {
+            overwrite_page(db_path(), middle_page_of(db_path(), "idx_queue_position"));
+        } else {
+            QFile file(db_path());
+            QVERIFY(file.resize(damage == "truncated" ? file.size() / 2 : 0));
+        }
+        const QByteArray damaged = file_bytes(db_path());
+
+        QueueManager queue;
+        const auto notice = queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        const std::vector<MuxJob> jobs = queue.get_all_jobs();
+        const int kept = int(jobs.size());
+        QVERIFY2(kept >= min_kept && kept <= max_kept, qPrintable(QString::number(kept)));
+        for (int i = 0; i < kept; ++i)
+            QCOMPARE(jobs[i].output_file, job_output(i));
+        const QString backup = db_path() + ".unreadable.bak";
+        QCOMPARE(QFile::exists(backup), set_aside);
+        if (!set_aside) {
+            QCOMPARE(notice, std::nullopt);
+            return;
+        }
+        QVERIFY(notice);
+        const QString kept_text = kept == 0 ? QStringLiteral("none of its jobs could be kept")
+                                            : QStringLiteral("%1 saved jobs read before the "
+                                                             "damage were kept")
+                                                  .arg(kept);
+        QVERIFY2(notice->contains(kept_text) && notice->contains(QDir::toNativeSeparators(backup)),
+                 qPrintable(*notice));
+        QCOMPARE(file_bytes(backup), damaged);
+        // The fresh file is sound and holds the kept jobs; the next start shows them quietly.
+        QCOMPARE(column(db_path(), "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(column(db_path(), "SELECT COUNT(*) FROM jobs"),
+                 QStringList{QString::number(kept)});
+        QueueManager next;
+        QCOMPARE(next.enable_persistence(std::make_unique<QueueStorage>(db_path())), std::nullopt);
+        QCOMPARE(int(next.get_all_jobs().size()), kept);
+        QVERIFY(!QFile::exists(backup + ".1"));
+    }
+
+    // Rows whose id is not in canonical form, or NULL, are set aside like any other: once.
+    void unreadable_rows_go_whatever_their_id() {
+        QueueStorage storage(db_path());
+        storage.save_job(bare_job("good.mp4"), 0);
+        exec(db_path(), "INSERT INTO jobs SELECT '{0000000A-0000-4000-8000-00000000000B}', "
+                        "video_state, audio_tracks, subtitle_tracks, chapters, 'braces.mp4', "
+                        "'PAUSED', NULL, created_at, NULL, NULL, 1 FROM jobs");
+        exec(db_path(), "INSERT INTO jobs SELECT NULL, video_state, audio_tracks, "
+                        "subtitle_tracks, chapters, 'null-id.mp4', 'QUEUED', NULL, created_at, "
+                        "NULL, NULL, 2 FROM jobs WHERE output_file = 'good.mp4'");
+        QueueManager queue;
+        const auto notice = queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        QVERIFY(notice && notice->startsWith("2 saved jobs could not be read"));
+        QCOMPARE(column(db_path(), "SELECT output_file FROM jobs"), QStringList{"good.mp4"});
+        QueueManager again;
+        QCOMPARE(again.enable_persistence(std::make_unique<QueueStorage>(db_path())), std::nullopt);
+        QVERIFY(!QFile::exists(db_path() + ".unreadable.bak.1"));
     }
 
     void two_threads_save_at_once() {

@@ -281,6 +281,23 @@ private slots:
         QTRY_COMPARE(unhandled().size(), 2);
     }
 
+    // A start that fails may never get past its dialog: the log has the report already.
+    void unhandled_report_is_logged_before_it_is_shown() {
+        QString log_when_shown;
+        set_error_presenter([&log_when_shown](const QString&, const QString&, QWidget*) {
+            log_when_shown = read_log();
+        });
+        try {
+            throw std::runtime_error("database disk image is malformed (test)");
+        } catch (...) {
+            report_unhandled_exception(QStringLiteral("Raised while building the main window."));
+        }
+        set_error_presenter(record);
+        QVERIFY(QFile::exists(LOG().log_file()));
+        QVERIFY(log_when_shown.contains("database disk image is malformed (test)"));
+        QVERIFY(log_when_shown.contains("Raised while building the main window."));
+    }
+
     void qt_messages_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("dialogs");

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -58,6 +60,18 @@ QByteArray slow_run() {
            "\nline_delay_ms=2\nwrite_output=1\n";
 }
 QStringList g_queue_errors;
+QStringList g_not_saved;
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+bool running_as_root() {
+    return ::geteuid() == 0;
+}
+#else
+bool running_as_root() {
+    return false;
+}
+#endif
 } // namespace
 
 class TestOutputTab : public QObject {
@@ -123,6 +137,8 @@ private slots:
         set_error_presenter([](const QString& title, const QString& report, QWidget*) {
             if (title == QLatin1String("Queue Error"))
                 g_queue_errors << report;
+            if (title == QLatin1String("Queue Not Saved"))
+                g_not_saved << report;
         });
         QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
         Conf().set_mp4box_path(QStringLiteral(FAKE_MP4BOX));
@@ -449,6 +465,51 @@ private slots:
         QCOMPARE(_page->queue_model->rowCount(), 0);
     }
 
+    // The queue file cannot be written: the user is told once, naming the file and the reason,
+    // the page goes on in memory, and the file catches up once it can be written again.
+    void failed_saves_are_shown_and_caught_up_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("read-only folder") << "read-only folder";
+        QTest::newRow("journal cannot be created") << "journal blocked";
+    }
+    void failed_saves_are_shown_and_caught_up() {
+        QFETCH(QString, fault);
+        const QUuid first = add("first.mp4");
+        const QString folder = QFileInfo(queue_db()).absolutePath();
+        const QString journal = queue_db() + "-journal";
+        if (fault == "read-only folder") {
+            if (running_as_root())
+                QSKIP("a read-only folder does not stop root");
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            QVERIFY(QDir().mkpath(journal)); // SQLite cannot create its journal file there
+        }
+        const auto unblock = [&] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QDir(journal).removeRecursively();
+        };
+        const auto unblock_at_end = qScopeGuard(unblock); // also when a check fails
+        g_not_saved.clear();
+        const QUuid second = add("second.mp4");
+        _queue->cancel_job(first);
+        QTRY_COMPARE(g_not_saved.size(), 1);
+        // The file, then SQLite's reason in parentheses.
+        QVERIFY2(g_not_saved[0].contains(QDir::toNativeSeparators(queue_db()) + " (") &&
+                     !g_not_saved[0].contains("()"),
+                 qPrintable(g_not_saved[0]));
+        QCOMPARE(_page->queue_model->rowCount(), 2);
+        QCOMPARE(cell_text(0, JobTableModel::STATUS), QStringLiteral("CANCELLED"));
+
+        unblock();
+        const QUuid third = add("third.mp4");
+        QCoreApplication::processEvents();
+        QCOMPARE(g_not_saved.size(), 1);
+        QueueManager reloaded;
+        reloaded.enable_persistence(std::make_unique<QueueStorage>(queue_db()));
+        QCOMPARE(reloaded.get_job(first)->status, JobStatus::CANCELLED);
+        QVERIFY(reloaded.get_job(second) && reloaded.get_job(third));
+    }
+
     void error_escaping_the_engine_fails_the_job() {
         std::atomic<int> runs{0};
         _page->mp4box_path = [&runs]() -> QString {
@@ -487,7 +548,7 @@ private slots:
             window.show();
             QTRY_COMPARE(shown.size(), 1);
         }
-        QVERIFY2(shown[0].startsWith(QStringLiteral("The saved queue could not be read")),
+        QVERIFY2(shown[0].startsWith(QStringLiteral("The saved queue file could not be read")),
                  qPrintable(shown[0]));
     }
 

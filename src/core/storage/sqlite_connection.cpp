@@ -9,8 +9,16 @@ SqliteConnection::SqliteConnection(const QString& path, int busy_timeout_ms) : _
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                        SQLITE_OPEN_NOMUTEX, // one thread per connection
                                    nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc, "open");
+    if (rc != SQLITE_OK) {
+        // SQLite hands out a handle even when the open fails, and it must be closed; the
+        // destructor never runs for a constructor that throws.
+        const QString reason =
+            _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+        throw SqliteError(QStringLiteral("Queue database open (%1): %2").arg(_path, reason),
+                          rc & 0xff, reason);
+    }
     sqlite3_busy_timeout(_db, busy_timeout_ms);
 }
 
@@ -23,7 +31,7 @@ void SqliteConnection::fail(int code, const char* what) const {
         _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QString::fromUtf8(sqlite3_errstr(code));
     throw SqliteError(
         QStringLiteral("Queue database %1 (%2): %3").arg(QString::fromLatin1(what), _path, detail),
-        code & 0xff);
+        code & 0xff, detail);
 }
 
 void SqliteConnection::exec(const char* sql) {
@@ -93,6 +101,10 @@ bool SqliteStatement::step() {
 void SqliteStatement::run() {
     while (step()) {
     }
+}
+
+void SqliteStatement::reset() {
+    sqlite3_reset(_statement);
 }
 
 int SqliteStatement::column_count() const {

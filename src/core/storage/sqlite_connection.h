@@ -15,12 +15,16 @@ namespace quillane {
 
 class SqliteError : public QuillaneError {
 public:
-    SqliteError(const QString& message, int code) : QuillaneError(message), _code(code) {}
+    SqliteError(const QString& message, int code, const QString& reason = QString())
+        : QuillaneError(message), _code(code), _reason(reason) {}
     // SQLite's primary result code (SQLITE_BUSY, SQLITE_NOTADB, ...).
     int code() const { return _code; }
+    // SQLite's own words, without the file and the operation ("database or disk is full").
+    const QString& reason() const { return _reason; }
 
 private:
     int _code;
+    QString _reason;
 };
 
 class SqliteStatement;
@@ -64,6 +68,8 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run();
+    // Makes the statement ready to run again; bindings stay until rebound.
+    void reset();
 
     int column_count() const;
     QString column_name(int column) const;

@@ -17,4 +17,8 @@ void DesktopQueueCallback::on_job_progress(const MuxJob& job, double progress,
     emit _page._job_progress_signal(job.job_id, progress, message);
 }
 
+void DesktopQueueCallback::on_save_failed(const QString& message) {
+    emit _page._save_failed_signal(message);
+}
+
 } // namespace quillane

@@ -1,6 +1,7 @@
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 
 #include "core/config.h"
+#include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/desktop_queue_callback.h"
@@ -48,6 +49,10 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
     connect(this, &OutputTab::_job_status_changed_signal, this,
             &OutputTab::_on_job_status_changed_ui);
     connect(this, &OutputTab::_job_progress_signal, this, &OutputTab::_on_job_progress_ui);
+    // Queued also from the user interface thread: the dialog must not open inside the queue
+    // operation that failed (the add handler, a cancel), but once that has returned.
+    connect(this, &OutputTab::_save_failed_signal, this, &OutputTab::_on_save_failed_ui,
+            Qt::QueuedConnection);
 
     _build_layout();
     reset_check_box->setChecked(Conf().output_add_and_clear());
@@ -172,6 +177,10 @@ void OutputTab::_on_job_status_changed_ui() {
 
 void OutputTab::_on_job_progress_ui(const QUuid& job_id, double progress, const QString&) {
     queue_model->set_progress(job_id, progress);
+}
+
+void OutputTab::_on_save_failed_ui(const QString& message) {
+    present_error(QStringLiteral("Queue Not Saved"), message, window());
 }
 
 void OutputTab::_on_start_clicked(bool checked) {

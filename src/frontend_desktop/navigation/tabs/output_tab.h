@@ -70,6 +70,7 @@ signals:
     void _job_added_signal(const QUuid& job_id);
     void _job_status_changed_signal(const QUuid& job_id);
     void _job_progress_signal(const QUuid& job_id, double progress, const QString& message);
+    void _save_failed_signal(const QString& message);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +79,7 @@ private slots:
     void _on_job_added_ui();
     void _on_job_status_changed_ui();
     void _on_job_progress_ui(const QUuid& job_id, double progress, const QString& message);
+    void _on_save_failed_ui(const QString& message);
     void _on_start_clicked(bool checked);
     void _on_job_failed(const QUuid& job_id, const QString& error);
     void _on_table_button(const QModelIndex& index);
