@@ -14,12 +14,16 @@ QString one_decimal(double value) {
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
+
+// Imports that end early stop at 93 or 99; a figure this high followed by MP4Box's note about
+// the next input means that input has begun, even when its first figure is higher still.
+constexpr int kNearlyDone = 90;
 } // namespace
 
-std::optional<int> parse_mp4box_progress(const QString& line) {
-    if (!line.contains(QLatin1String("Import:")) &&
-        !line.contains(QLatin1String("Importing ISO File:")) &&
-        !line.contains(QLatin1String("ISO File Writing:")))
+std::optional<Mp4boxProgressLine> parse_mp4box_progress(const QString& line) {
+    const bool writing = line.contains(QLatin1String("ISO File Writing:"));
+    if (!writing && !line.contains(QLatin1String("Import:")) &&
+        !line.contains(QLatin1String("Importing ISO File:")))
         return std::nullopt;
     const qsizetype open = line.lastIndexOf(QLatin1Char('('));
     if (open < 0)
@@ -29,22 +33,42 @@ std::optional<int> parse_mp4box_progress(const QString& line) {
         QStringView(line).mid(open + 1, slash < 0 ? -1 : slash - open - 1).trimmed();
     bool ok = false;
     const int value = figure.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    return ok ? std::optional<Mp4boxProgressLine>({writing, value}) : std::nullopt;
 }
 
 Mp4boxProgress::Mp4boxProgress(int audio_count, int subtitle_count)
     : _audio_count(audio_count), _subtitle_count(subtitle_count),
+      _writing_phase(1 + audio_count + subtitle_count),
       _weight(100.0 / (1 + audio_count + subtitle_count + 1)) {}
 
-Mp4boxProgress::Update Mp4boxProgress::feed(int percent) {
-    if (percent <= 5 && _previous >= 95)
+std::optional<Mp4boxProgress::Update> Mp4boxProgress::feed(const QString& line) {
+    const std::optional<Mp4boxProgressLine> progress = parse_mp4box_progress(line);
+    if (!progress) {
+        // Padding after a finished bar is blank; anything else is a note between phases.
+        if (!line.isEmpty())
+            _text_since_figure = true;
+        return std::nullopt;
+    }
+    const int figure = progress->figure;
+    if (progress->writing)
+        _phase = _writing_phase;
+    else if (_phase < _writing_phase - 1 && starts_next_import(figure))
         ++_phase;
-    _previous = percent;
-    const double overall = std::min(100.0, _phase * _weight + percent * _weight / 100.0);
-    return {overall, QStringLiteral("%1 (%2%) - %3% overall")
-                         .arg(stage())
-                         .arg(percent)
-                         .arg(one_decimal(overall))};
+    _previous = figure;
+    _seen_figure = true;
+    _text_since_figure = false;
+    // A phase that prints an early 100 and then a lower figure must not move the bar back.
+    _overall = std::clamp(_phase * _weight + figure * _weight / 100.0, _overall, 100.0);
+    return Update{_overall, QStringLiteral("%1 (%2%) - %3% overall")
+                                .arg(stage())
+                                .arg(figure)
+                                .arg(one_decimal(_overall))};
+}
+
+bool Mp4boxProgress::starts_next_import(int figure) const {
+    if (figure <= 5 && _previous >= 95)
+        return true;
+    return _seen_figure && _text_since_figure && (figure < _previous || _previous >= kNearlyDone);
 }
 
 QString Mp4boxProgress::stage() const {

@@ -225,15 +225,14 @@ bool VideoMuxer::handle_line(Run& run, const QByteArray& raw_line) {
     if (run.log_debug && !line.isEmpty())
         LOG().debug(QStringLiteral("MP4Box output: ") + line);
     run.lines.append(line);
-    const std::optional<int> percent = parse_mp4box_progress(line);
-    if (!percent)
+    const std::optional<Mp4boxProgress::Update> update = run.progress.feed(line);
+    if (!update)
         return true;
-    const Mp4boxProgress::Update update = run.progress.feed(*percent);
     if (run.log_debug)
-        LOG().debug(update.message);
+        LOG().debug(update->message);
     if (_progress_callback)
-        _progress_callback->on_progress(update.overall, update.message);
-    _queue_manager.update_job_progress(run.job_id, update.overall, update.message);
+        _progress_callback->on_progress(update->overall, update->message);
+    _queue_manager.update_job_progress(run.job_id, update->overall, update->message);
     return true;
 }
 

@@ -12,76 +12,112 @@ private slots:
     void progress_figure_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("figure"); // -1: not a progress line
-        QTest::newRow("ISO import") << "Importing ISO File: |=====     | (25/100)" << 25;
-        QTest::newRow("raw import") << "Import: |====================| (100/100)" << 100;
-        QTest::newRow("writing") << "ISO File Writing: |          | (00/100)" << 0;
-        QTest::newRow("colour reset in front") << "\x1b[0mImporting ISO File: |  | (07/100)" << 7;
-        QTest::newRow("last parenthesis counts") << "Import: (a) (b) ( 42 /100)" << 42;
-        QTest::newRow("no slash") << "Import: done (12" << 12;
-        QTest::newRow("sign") << "Import: (-3/100)" << -3;
-        QTest::newRow("no number") << "Import: (abc/100)" << -1;
-        QTest::newRow("no parenthesis") << "Importing ISO File: |===|" << -1;
-        QTest::newRow("no marker") << "IsoMedia import video.mp4 - track ID 1 (50/100)" << -1;
-        QTest::newRow("blank padding line") << QString(46, ' ') << -1;
+        QTest::addColumn<bool>("writing");
+        QTest::newRow("ISO import") << "Importing ISO File: |=====     | (25/100)" << 25 << false;
+        QTest::newRow("raw import") << "Import: |====================| (100/100)" << 100 << false;
+        QTest::newRow("writing") << "ISO File Writing: |          | (00/100)" << 0 << true;
+        QTest::newRow("colour reset in front")
+            << "\x1b[0mImporting ISO File: |  | (07/100)" << 7 << false;
+        QTest::newRow("last parenthesis counts") << "Import: (a) (b) ( 42 /100)" << 42 << false;
+        QTest::newRow("no slash") << "Import: done (12" << 12 << false;
+        QTest::newRow("sign") << "Import: (-3/100)" << -3 << false;
+        QTest::newRow("no number") << "Import: (abc/100)" << -1 << false;
+        QTest::newRow("no parenthesis") << "Importing ISO File: |===|" << -1 << false;
+        QTest::newRow("no marker")
+            << "IsoMedia import video.mp4 - track ID 1 (50/100)" << -1 << false;
+        QTest::newRow("blank padding line") << QString(46, ' ') << -1 << false;
     }
     void progress_figure() {
         QFETCH(QString, line);
         QFETCH(int, figure);
-        QCOMPARE(parse_mp4box_progress(line).value_or(-1), figure);
+        QFETCH(bool, writing);
+        const std::optional<Mp4boxProgressLine> parsed = parse_mp4box_progress(line);
+        QCOMPARE(parsed ? parsed->figure : -1, figure);
+        if (parsed)
+            QCOMPARE(parsed->writing, writing);
     }
 
+    // Figures alone, as a fast MP4Box prints them with nothing in between.
     void worked_progress_example() {
         Mp4boxProgress progress(1, 1);
         const struct {
-            int p;
+            const char* line;
             const char* message;
             double overall;
         } steps[] = {
-            {40, "Importing video (40%) - 10.0% overall", 10.0},
-            {100, "Importing video (100%) - 25.0% overall", 25.0},
-            {4, "Importing audio 1/1 (4%) - 26.0% overall", 26.0},
-            {98, "Importing audio 1/1 (98%) - 49.5% overall", 49.5},
-            {0, "Importing subtitle 1/1 (0%) - 50.0% overall", 50.0},
-            {100, "Importing subtitle 1/1 (100%) - 75.0% overall", 75.0},
-            {2, "Writing output file (2%) - 75.5% overall", 75.5},
-            {60, "Writing output file (60%) - 90.0% overall", 90.0},
+            {"Import: (40/100)", "Importing video (40%) - 10.0% overall", 10.0},
+            {"Import: (100/100)", "Importing video (100%) - 25.0% overall", 25.0},
+            {"Import: (4/100)", "Importing audio 1/1 (4%) - 26.0% overall", 26.0},
+            {"Import: (98/100)", "Importing audio 1/1 (98%) - 49.5% overall", 49.5},
+            {"Import: (0/100)", "Importing subtitle 1/1 (0%) - 50.0% overall", 50.0},
+            {"Import: (100/100)", "Importing subtitle 1/1 (100%) - 75.0% overall", 75.0},
+            {"ISO File Writing: (2/100)", "Writing output file (2%) - 75.5% overall", 75.5},
+            {"ISO File Writing: (60/100)", "Writing output file (60%) - 90.0% overall", 90.0},
         };
         for (const auto& step : steps) {
-            const Mp4boxProgress::Update update = progress.feed(step.p);
-            QCOMPARE(update.message, QString::fromLatin1(step.message));
-            QCOMPARE(update.overall, step.overall);
+            const std::optional<Mp4boxProgress::Update> update =
+                progress.feed(QString::fromLatin1(step.line));
+            QVERIFY(update);
+            QCOMPARE(update->message, QString::fromLatin1(step.message));
+            QCOMPARE(update->overall, step.overall);
         }
     }
 
+    // Lines as MP4Box prints them: "I:N" an import figure, "W:N" a writing figure, "-" a note
+    // of its own (the track it starts on, a warning), "" a blank padding line.
     void progress_edges_data() {
         QTest::addColumn<int>("audio");
         QTest::addColumn<int>("subtitles");
-        QTest::addColumn<QList<int>>("figures");
+        QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("last_message");
         QTest::newRow("100 then 2 moves on")
-            << 0 << 0 << QList<int>{100, 2} << "Writing output file (2%) - 51.0% overall";
+            << 1 << 0 << QStringList{"I:100", "I:2"} << "Importing audio 1/1 (2%) - 34.0% overall";
         QTest::newRow("90 then 3 stays")
-            << 0 << 0 << QList<int>{90, 3} << "Importing video (3%) - 1.5% overall";
+            << 0 << 0 << QStringList{"I:90", "I:3"} << "Importing video (3%) - 45.0% overall";
         QTest::newRow("first line 3 stays in the first stage")
-            << 2 << 0 << QList<int>{3} << "Importing video (3%) - 0.8% overall";
+            << 2 << 0 << QStringList{"-", "I:3"} << "Importing video (3%) - 0.8% overall";
         QTest::newRow("95 then 5 moves on")
-            << 2 << 0 << QList<int>{95, 5} << "Importing audio 1/2 (5%) - 26.2% overall";
-        QTest::newRow("more phases than foreseen") << 0 << 0 << QList<int>{100, 0, 100, 0, 100, 1}
-                                                   << "Writing output file (1%) - 100.0% overall";
-        QTest::newRow("subtitles after audio") << 1 << 2 << QList<int>{100, 0, 100, 0, 50}
-                                               << "Importing subtitle 1/2 (50%) - 50.0% overall";
+            << 2 << 0 << QStringList{"I:95", "I:5"} << "Importing audio 1/2 (5%) - 26.2% overall";
+        QTest::newRow("stop at 93, next starts at 0 after a note")
+            << 1 << 0 << QStringList{"I:6", "I:93", "-", "I:0"}
+            << "Importing audio 1/1 (0%) - 33.3% overall";
+        QTest::newRow("stop at 99, next prints an early 100 then 70")
+            << 1 << 1 << QStringList{"I:100", "-", "I:0", "I:99", "-", "I:100", "", "I:70"}
+            << "Importing subtitle 1/1 (70%) - 75.0% overall";
+        QTest::newRow("a note inside an import changes nothing")
+            << 1 << 0 << QStringList{"I:40", "-", "I:41"}
+            << "Importing video (41%) - 13.7% overall";
+        QTest::newRow("writing starts at its first line")
+            << 2 << 1 << QStringList{"I:50", "W:0"} << "Writing output file (0%) - 80.0% overall";
+        QTest::newRow("more imports than foreseen wait in the last one")
+            << 0 << 0 << QStringList{"I:100", "I:0", "I:100", "I:1"}
+            << "Importing video (1%) - 50.0% overall";
+        QTest::newRow("more imports, then writing")
+            << 0 << 0 << QStringList{"I:100", "I:0", "W:100"}
+            << "Writing output file (100%) - 100.0% overall";
     }
     void progress_edges() {
         QFETCH(int, audio);
         QFETCH(int, subtitles);
-        QFETCH(QList<int>, figures);
+        QFETCH(QStringList, lines);
         QFETCH(QString, last_message);
         Mp4boxProgress progress(audio, subtitles);
-        Mp4boxProgress::Update update{};
-        for (int figure : figures)
-            update = progress.feed(figure);
-        QCOMPARE(update.message, last_message);
-        QVERIFY(update.overall <= 100.0);
+        std::optional<Mp4boxProgress::Update> last;
+        for (const QString& line : lines) {
+            QString text = line;
+            if (line.startsWith("I:"))
+                text = "Import: |     | (" + line.mid(2) + "/100)";
+            else if (line.startsWith("W:"))
+                text = "ISO File Writing: |     | (" + line.mid(2) + "/100)";
+            else if (line == "-")
+                text = "Track Importing AAC - SampleRate 48000";
+            if (const auto update = progress.feed(text)) {
+                QVERIFY(!last || update->overall >= last->overall);
+                last = update;
+            }
+        }
+        QVERIFY(last);
+        QCOMPARE(last->message, last_message);
     }
 
     void line_splitting_data() {

@@ -136,10 +136,6 @@ private slots:
         QVERIFY2(_recorder.engine_progress.size() > 400,
                  qPrintable(QString::number(_recorder.engine_progress.size())));
         QCOMPARE(_recorder.engine_progress.size() + 1, _recorder.queue_progress.size());
-        // The AAC import stops at 99 and the SRT import starts at 100, so the phase change
-        // between them goes unseen and the writing phase counts as the subtitle import.
-        QCOMPARE(_recorder.queue_progress[_recorder.queue_progress.size() - 2].second,
-                 "Importing subtitle 1/1 (100%) - 80.0% overall");
 
         const QByteArray record = read_file(record_path());
         QVERIFY(record.contains("\nname-file: Main: Cut\n"));
@@ -149,6 +145,73 @@ private slots:
         for (const QString& file : temp_files)
             QVERIFY2(file.startsWith(_tmp.filePath("temp/")), qPrintable(file));
         QVERIFY(!engine.active_process(job.job_id));
+    }
+
+    // Every captured MP4Box run, replayed: the stages in the order they show, and whether the
+    // run completes. The overall figure never goes back, whatever the imports print.
+    void transcript_stages_data() {
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<int>("audio");
+        QTest::addColumn<int>("subtitles");
+        QTest::addColumn<QStringList>("stages");
+        QTest::addColumn<bool>("completes");
+        const QStringList full{"Importing video", "Importing audio 1/2", "Importing audio 2/2",
+                               "Importing subtitle 1/1", "Writing output file"};
+        const QStringList video_only{"Importing video", "Writing output file"};
+        QTest::newRow("full_example") << "full_example" << 2 << 1 << full << true;
+        QTest::newRow("full_example_cr") << "full_example_cr" << 2 << 1 << full << true;
+        QTest::newRow("full_example_ncl") << "full_example_ncl" << 2 << 1 << full << true;
+        QTest::newRow("avi_job") << "avi_job" << 2 << 1 << full << true;
+        QTest::newRow("multi_audio")
+            << "multi_audio" << 4 << 1
+            << QStringList{"Importing video",     "Importing audio 1/4", "Importing audio 2/4",
+                           "Importing audio 3/4", "Importing audio 4/4", "Importing subtitle 1/1",
+                           "Writing output file"}
+            << true;
+        QTest::newRow("h264_only") << "h264_only" << 0 << 0 << video_only << true;
+        QTest::newRow("h264_only_cr") << "h264_only_cr" << 0 << 0 << video_only << true;
+        QTest::newRow("bad_fileopt") << "bad_fileopt" << 0 << 0 << video_only << true;
+        QTest::newRow("missing_chapters")
+            << "missing_chapters" << 0 << 0 << QStringList{"Importing video"} << false;
+        QTest::newRow("missing_input") << "missing_input" << 0 << 0 << QStringList{} << false;
+        QTest::newRow("bad_option") << "bad_option" << 0 << 0 << QStringList{} << false;
+    }
+    void transcript_stages() {
+        QFETCH(QString, transcript);
+        QFETCH(int, audio);
+        QFETCH(int, subtitles);
+        QFETCH(QStringList, stages);
+        QFETCH(bool, completes);
+        use_scenario("transcript=" + QFile::encodeName(kData + "/mp4box/" + transcript + ".txt") +
+                     "\n");
+        MuxJob job;
+        job.video = VideoState{kData + "/media/video.mp4", nullptr, "", 0};
+        for (int i = 0; i < audio; ++i)
+            job.audio_tracks.push_back(
+                AudioState{kData + "/media/audio.aac", nullptr, "", 0, false, std::nullopt});
+        for (int i = 0; i < subtitles; ++i)
+            job.subtitle_tracks.push_back(
+                SubtitleState{kData + "/media/subs.srt", nullptr, "", false, false, std::nullopt});
+        job.output_file = _tmp.filePath("out.mp4");
+        _queue.add_job(job);
+        muxer().mux_from_job(job);
+
+        QStringList seen;
+        double previous = 0.0;
+        for (const auto& [overall, message] : _recorder.queue_progress) {
+            QVERIFY2(overall >= previous, qPrintable(message));
+            previous = overall;
+            const QString stage = message.section(" (", 0, 0);
+            if (seen.isEmpty() || seen.last() != stage)
+                seen.append(stage);
+        }
+        if (completes) {
+            QCOMPARE(seen.takeLast(), "Completed");
+            QCOMPARE(previous, 100.0);
+        }
+        QCOMPARE(seen, stages);
+        QCOMPARE(_queue.get_job(job.job_id)->status,
+                 completes ? JobStatus::COMPLETED : JobStatus::FAILED);
     }
 
     void failures_data() {
