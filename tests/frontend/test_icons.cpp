@@ -130,18 +130,48 @@ private slots:
         QCOMPARE(icon_color(button.icon()), QColor(Qt::black));
     }
 
-    void first_drawing_ignores_the_current_scheme() {
-        color_scheme().set(ColorScheme::Scheme::Dark);
-        QPushButton late;
-        IconThemeSwap().register_widget(&late, QStringLiteral("ph.eye"));
-        QCOMPARE(icon_color(late.icon()), QColor(Qt::black));
+    // Whatever the desktop started with, whichever theme the settings apply, and whether the
+    // button was built before or after that: it shows the colour of the scheme in effect.
+    void icons_match_the_scheme_in_effect_data() {
+        QTest::addColumn<ColorScheme::Scheme>("start");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("registered_after");
+        for (const auto start : {ColorScheme::Scheme::Light, ColorScheme::Scheme::Dark})
+            for (const char* theme : {"Auto", "Light", "Dark"})
+                for (const bool after : {false, true})
+                    QTest::addRow("%s start, %s, registered %s",
+                                  start == ColorScheme::Scheme::Dark ? "dark" : "light", theme,
+                                  after ? "after" : "before")
+                        << start << QString::fromLatin1(theme) << after;
+    }
+    void icons_match_the_scheme_in_effect() {
+        QFETCH(ColorScheme::Scheme, start);
+        QFETCH(QString, theme);
+        QFETCH(bool, registered_after);
+        color_scheme().unset();
+        const ColorScheme::Scheme system = color_scheme().current();
+        color_scheme().set(start);
+        QPushButton button;
+        if (!registered_after)
+            IconThemeSwap().register_widget(&button, QStringLiteral("ph.eye"));
+        apply_theme(theme);
+        if (registered_after)
+            IconThemeSwap().register_widget(&button, QStringLiteral("ph.eye"));
+        const ColorScheme::Scheme effective = theme == "Light"  ? ColorScheme::Scheme::Light
+                                              : theme == "Dark" ? ColorScheme::Scheme::Dark
+                                                                : system;
+        QCOMPARE(color_scheme().current(), effective);
+        QCOMPARE(icon_color(button.icon()),
+                 effective == ColorScheme::Scheme::Dark ? QColor(Qt::white) : QColor(Qt::black));
+    }
 
+    void a_registered_colour_lasts_until_the_next_change() {
+        color_scheme().set(ColorScheme::Scheme::Dark);
         QPushButton tinted;
         IconThemeSwap().register_widget(&tinted, QStringLiteral("ph.eye"), std::nullopt,
                                         {QColor(0, 128, 0)});
         QCOMPARE(icon_color(tinted.icon()), QColor(0, 128, 0));
         color_scheme().set(ColorScheme::Scheme::Light);
-        QCOMPARE(icon_color(late.icon()), QColor(Qt::black));
         QCOMPARE(icon_color(tinted.icon()), QColor(Qt::black));
     }
 

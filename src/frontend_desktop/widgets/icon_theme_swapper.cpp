@@ -12,7 +12,12 @@ IconThemeSwapper::IconThemeSwapper() {
 void IconThemeSwapper::register_widget(QAbstractButton* widget, const QString& icon_name,
                                        std::optional<QSize> icon_size, const IconOptions& options) {
     _registry.append({widget, icon_name, options});
-    widget->setIcon(IconProvider::icon(icon_name, options));
+    // Pages are built after the theme was applied, and a dark desktop may never announce a
+    // change: draw in the scheme in effect now.
+    IconOptions first = options;
+    if (!first.color)
+        first.color = color_for(color_scheme().current());
+    widget->setIcon(IconProvider::icon(icon_name, first));
     if (icon_size)
         widget->setIconSize(*icon_size);
     connect(widget, &QObject::destroyed, this, [this](QObject* gone) { deregister(gone); });
@@ -22,8 +27,12 @@ void IconThemeSwapper::deregister(QObject* widget) {
     _registry.removeIf([widget](const Entry& e) { return e.widget == widget; });
 }
 
+QColor IconThemeSwapper::color_for(ColorScheme::Scheme scheme) {
+    return scheme == ColorScheme::Scheme::Dark ? DARK_COLOR : LIGHT_COLOR;
+}
+
 void IconThemeSwapper::update_icon(ColorScheme::Scheme scheme) {
-    swap_all_icons(scheme == ColorScheme::Scheme::Dark ? DARK_COLOR : LIGHT_COLOR);
+    swap_all_icons(color_for(scheme));
 }
 
 void IconThemeSwapper::swap_all_icons(const QColor& color) {

@@ -23,8 +23,11 @@ public:
     static inline const QColor LIGHT_COLOR{0x00, 0x00, 0x00};
     static inline const QColor DARK_COLOR{0xFF, 0xFF, 0xFF};
 
-    // Sets the button's icon at once, in the options' colour or LIGHT_COLOR, whatever the current
-    // scheme; later scheme changes redraw it. The button is forgotten when it is destroyed.
+    // The icon colour for a scheme: white on dark, black on light or undetermined.
+    static QColor color_for(ColorScheme::Scheme scheme);
+
+    // Sets the button's icon at once, in the options' colour or else the current scheme's; later
+    // scheme changes redraw it. The button is forgotten when it is destroyed.
     void register_widget(QAbstractButton* widget, const QString& icon_name,
                          std::optional<QSize> icon_size = std::nullopt,
                          const IconOptions& options = {});

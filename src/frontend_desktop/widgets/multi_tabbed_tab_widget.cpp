@@ -170,9 +170,9 @@ void MultiTabbedTabWidget::_update_plus_tab_icon(std::optional<ColorScheme::Sche
         return;
     if (!scheme)
         scheme = qApp ? color_scheme().current() : ColorScheme::Scheme::Light;
-    const QColor color = *scheme == ColorScheme::Scheme::Dark ? IconThemeSwapper::DARK_COLOR
-                                                              : IconThemeSwapper::LIGHT_COLOR;
-    tabs->setTabIcon(tabs->indexOf(_plus_widget), IconProvider::icon(PLUS_ICON, {.color = color}));
+    tabs->setTabIcon(
+        tabs->indexOf(_plus_widget),
+        IconProvider::icon(PLUS_ICON, {.color = IconThemeSwapper::color_for(*scheme)}));
 }
 
 bool MultiTabbedTabWidget::eventFilter(QObject* watched, QEvent* event) {
