@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/utils/exception_report.h"
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
+#include "frontend_desktop/widgets/widget_helpers.h"
 
 #include <QApplication>
 #include <QThread>
@@ -66,8 +67,9 @@ void present_error(const QString& title, const QString& report, QWidget* parent)
         presenter()(title, report, parent);
         return;
     }
+    // Raised during an inspection, the window behind it is disabled.
     ScrollableErrorDialog dialog(report, title, 75, parent);
-    dialog.exec();
+    exec_enabled(dialog);
 }
 
 ErrorHooks::ErrorHooks(QWidget* dialog_parent) {

@@ -94,6 +94,29 @@ private slots:
         QCOMPARE(text, QStringLiteral("a warning"));
         QCOMPARE(size, QSize(750, 525));
     }
+
+    // While a file is inspected the main window is disabled; an error raised then must still
+    // give a dialog that answers: enabled buttons, and Escape closes it.
+    void default_presentation_answers_over_a_busy_window() {
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        window.setDisabled(true);
+        bool enabled = false;
+        bool closed_by_escape = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<ScrollableErrorDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            enabled = dialog->isEnabled() && button_named(dialog, "Close")->isEnabled();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            closed_by_escape = !dialog->isVisible();
+            if (!closed_by_escape)
+                dialog->reject(); // what the user could not do
+        });
+        present_error(QStringLiteral("Unhandled Exception"), QStringLiteral("boom"), &window);
+        QVERIFY(enabled);
+        QVERIFY(closed_by_escape);
+    }
 };
 
 QTEST_MAIN(TestErrorDialog)

@@ -1,5 +1,6 @@
 #include "frontend_desktop/widgets/widget_helpers.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QTimer>
 #include <QWheelEvent>
@@ -33,6 +34,11 @@ void set_top_parent_geometry(QWidget* widget, int delay) {
         if (top != widget)
             widget->setGeometry(top->geometry());
     });
+}
+
+int exec_enabled(QDialog& dialog) {
+    dialog.setEnabled(true);
+    return dialog.exec();
 }
 
 void cancel_scroll_event(QWheelEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QMargins>
 
+class QDialog;
 class QFrame;
 class QWheelEvent;
 class QWidget;
@@ -15,6 +16,10 @@ QFrame* build_v_line(const QMargins& margins);
 // After delay ms, gives widget the geometry (without frame) of the top-most widget above it, so
 // that a dialog opens covering the main window. A widget without a parent keeps its geometry.
 void set_top_parent_geometry(QWidget* widget, int delay = 1);
+
+// Runs the dialog modally, enabled even when its parent window is disabled (busy): a window
+// child of a disabled widget would otherwise open disabled, its buttons grey and Escape dead.
+int exec_enabled(QDialog& dialog);
 
 // Lets the wheel scroll the surrounding page instead of changing the widget's value.
 void cancel_scroll_event(QWheelEvent* event);
