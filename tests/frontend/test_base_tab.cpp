@@ -1,6 +1,8 @@
 #include "core/media/media_info.h"
 #include "core/track_states.h"
+#include "frontend_desktop/application.h"
 #include "frontend_desktop/context.h"
+#include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/tabs/base_tab.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
@@ -36,6 +38,7 @@ public:
     using BaseTabOf::BaseTabOf;
     QStringList calls;
     QStringList applied_files;
+    bool title_throws = false;
 
     bool is_tab_ready() const override { return !input_entry->toPlainText().isEmpty(); }
     std::optional<VideoState> export_state() const override { return std::nullopt; }
@@ -47,7 +50,11 @@ protected:
                                                                 : &media_info.general_tracks[0]);
     }
     void _load_language(const MediaInfoReport&) override { calls << QStringLiteral("language"); }
-    void _load_title(const MediaInfoReport&) override { calls << QStringLiteral("title"); }
+    void _load_title(const MediaInfoReport&) override {
+        calls << QStringLiteral("title");
+        if (title_throws)
+            throw std::runtime_error("title loader broke");
+    }
     void _load_delay(const MediaInfoReport&, const QString& file_path) override {
         calls << QStringLiteral("delay");
         applied_files << file_path;
@@ -320,7 +327,29 @@ private slots:
         menu->actions().last()->trigger();
         QCOMPARE(settings.count(), trimmed.isEmpty() ? 2 : 1);
     }
+
+    // A loader that throws: the error is reported, and the window still comes out of its busy
+    // state, so the user can go on.
+    void busy_state_ends_when_a_handler_throws() {
+        QStringList reports;
+        set_error_presenter([&](const QString& title, const QString& report, QWidget*) {
+            reports << title + ": " + report.section('\n', 1, 1);
+        });
+        ProbePage page;
+        page.title_throws = true;
+        HubLog hub;
+        drop_on(page.open_file_btn, {media("video.mp4")});
+        QTRY_VERIFY(hub.done());
+        set_error_presenter({});
+        QCOMPARE(hub.events, BUSY_CYCLE);
+        QCOMPARE(reports, QStringList{"Unhandled Exception: title loader broke"});
+    }
 };
 
-QTEST_MAIN(TestBaseTab)
+int main(int argc, char* argv[]) {
+    // The application's own, which reports what escapes an event handler.
+    QuillaneApplication app(argc, argv);
+    TestBaseTab test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_base_tab.moc"

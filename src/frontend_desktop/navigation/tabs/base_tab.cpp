@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
@@ -197,7 +198,11 @@ void BaseTab::_receive_result(quint64 inspection, const QVariant& result) {
                     LogSource::FE);
         return;
     }
+    // A handler that throws must not leave the window disabled and busy for good; the error
+    // itself goes on to the application's handler, which reports it.
+    auto end_busy = qScopeGuard(&BaseTab::end_busy_state);
     _on_media_info_finished(media_info);
+    end_busy.dismiss();
 }
 
 void BaseTab::_receive_failure(quint64 inspection, const QString& message) {
@@ -206,7 +211,9 @@ void BaseTab::_receive_failure(quint64 inspection, const QString& message) {
                     LogSource::FE);
         return;
     }
+    auto end_busy = qScopeGuard(&BaseTab::end_busy_state);
     _on_media_info_failed(message);
+    end_busy.dismiss();
 }
 
 void BaseTab::_open_file_dialog() {
@@ -239,6 +246,10 @@ void BaseTab::_update_ui(const MediaInfoReport& media_info, const QString& file_
 }
 
 void BaseTab::_parse_file_done() {
+    end_busy_state();
+}
+
+void BaseTab::end_busy_state() {
     GlobalSignals& hub = GSigs();
     emit hub.main_window_clear_status_tip();
     emit hub.main_window_set_disabled(false);
@@ -310,9 +321,7 @@ void BaseTab::_show_message(QMessageBox::Icon icon, const QString& title, const 
 }
 
 int BaseTab::_exec_dialog(QDialog& dialog) {
-    // A window is enabled on its own even when its parent is disabled.
-    dialog.setEnabled(true);
-    return dialog.exec();
+    return exec_enabled(dialog);
 }
 
 QMenu* BaseTab::build_title_context_menu(QComboBox* combo, const QStringList& titles,

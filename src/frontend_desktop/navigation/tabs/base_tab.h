@@ -48,6 +48,9 @@ public:
     // Back to the empty page. Overriding forms call this one first.
     Q_INVOKABLE virtual void reset_tab();
 
+    // Enables the main window again, hides the busy indicator and clears the status text.
+    static void end_busy_state();
+
     // Takes the first of the paths (made absolute, links resolved) and inspects it. Called by the
     // drop targets, the file dialog and the track containers' video import.
     virtual void _handle_dropped_file(const QStringList& paths);
