@@ -370,6 +370,27 @@ private slots:
         QCOMPARE(status_of(first), JobStatus::QUEUED);
     }
 
+    // The job ended between press and release: "Confirm?" became "Remove" under the mouse,
+    // and the release must not remove what the user meant to cancel.
+    void a_button_that_changed_under_the_mouse_does_nothing() {
+        const QUuid id = add("first.mp4");
+        click(0, JobTableModel::ACTIONS);
+        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Confirm?"));
+        QWidget* viewport = _page->queue_table->viewport();
+        const QPoint at = TableButtonDelegate::button_rect(
+                              _page->queue_table->visualRect(
+                                  _page->queue_model->index(0, JobTableModel::ACTIONS)))
+                              .center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        _queue->update_job_status(id, JobStatus::COMPLETED);
+        QTRY_COMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Remove"));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        QVERIFY(_queue->get_job(id));
+        QCOMPARE(status_of(id), JobStatus::COMPLETED);
+        click(0, JobTableModel::ACTIONS); // a fresh press and release does remove it
+        QVERIFY(!_queue->get_job(id));
+    }
+
     void table_buttons_are_pressed_from_the_keyboard() {
         const QUuid first = add("first.mp4");
         add("second.mp4");

@@ -80,6 +80,7 @@ void TableButtonDelegate::set_pressed(const QModelIndex& index) {
     if (_pressed.isValid())
         _view->viewport()->update(_view->visualRect(_pressed));
     _pressed = index;
+    _pressed_text = button_text(index);
     if (_pressed.isValid())
         _view->viewport()->update(_view->visualRect(_pressed));
 }
@@ -118,8 +119,12 @@ bool TableButtonDelegate::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() != Qt::LeftButton || !_pressed.isValid())
             break;
         const QModelIndex pressed = _pressed;
+        const QString pressed_text = _pressed_text;
         set_pressed({});
-        if (button_at(mouse->position().toPoint()) == pressed)
+        // A button that changed meaning under the mouse ("Confirm?" became "Remove" when the
+        // job ended) was not what the user pressed.
+        if (button_at(mouse->position().toPoint()) == pressed &&
+            button_text(pressed) == pressed_text)
             emit clicked(pressed);
         return true;
     }

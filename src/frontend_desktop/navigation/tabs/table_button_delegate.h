@@ -9,7 +9,8 @@ namespace quillane {
 
 // Draws a push button in every cell whose model data under `button_role` is a non-empty text,
 // and reports clicks on it. One delegate serves all rows, so a table of many rows holds no
-// widget per row. A press and a release on the same button make a click, as with a real button;
+// widget per row. A press and a release on the same button make a click, as with a real button,
+// unless the button's text changed in between;
 // a quick second click counts as a click too (the view would take it for a double click).
 // From the keyboard, the arrow keys move to a cell and Space, Enter or Return press its button.
 class TableButtonDelegate : public QStyledItemDelegate {
@@ -39,6 +40,7 @@ private:
     QAbstractItemView* const _view;
     const int _button_role;
     QPersistentModelIndex _pressed;
+    QString _pressed_text;
 };
 
 } // namespace quillane
