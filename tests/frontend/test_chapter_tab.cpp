@@ -66,22 +66,30 @@ private slots:
 
     // Text files are read at once: no inspection, no busy window, no last-used folder.
     void text_files_data() {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("editor");
-        QTest::newRow("blank lines keep the editor") << QByteArray("\n  \r\n\t\n") << EXISTING;
+        const QString name = QStringLiteral("chapters.txt");
+        QTest::newRow("blank lines keep the editor")
+            << name << QByteArray("\n  \r\n\t\n") << EXISTING;
         QTest::newRow("line ends normalised")
-            << QByteArray("CHAPTER01=00:00:00.000\r\nCHAPTER01NAME=Intro\rEnd\n")
+            << name << QByteArray("CHAPTER01=00:00:00.000\r\nCHAPTER01NAME=Intro\rEnd\n")
             << QStringLiteral("CHAPTER01=00:00:00.000\nCHAPTER01NAME=Intro\nEnd\n");
         QTest::newRow("byte-order mark kept")
+            << name
             << QByteArray("\xEF\xBB\xBF"
                           "CHAPTER01NAME=Caf\xC3\xA9")
             << QString(QChar(0xFEFF)) + QStringLiteral("CHAPTER01NAME=Caf") + QChar(0xE9);
+        QTest::newRow("suffix in capitals")
+            << QStringLiteral("Chapters.TXT") << QByteArray("CHAPTER01NAME=Intro\n")
+            << QStringLiteral("CHAPTER01NAME=Intro\n");
     }
 
     void text_files() {
+        QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, editor);
-        const QString path = write_file(_dir, QStringLiteral("chapters.txt"), bytes);
+        const QString path = write_file(_dir, name, bytes);
         ChapterTab page;
         page.chapter_editor->setPlainText(EXISTING);
         context().last_used_path = QStringLiteral("/elsewhere");

@@ -105,8 +105,8 @@ private slots:
             << true << QStringList() << false << false << QStringList{"movie.mkv"} << "" << false;
         QTest::newRow("suffix taken")
             << true << mkv << false << false << QStringList{"movie.mkv"} << "" << true;
-        QTest::newRow("suffix case differs")
-            << true << mkv << false << false << QStringList{"MOVIE.MKV"} << "" << false;
+        QTest::newRow("suffix in capitals taken")
+            << true << mkv << false << false << QStringList{"MOVIE.MKV"} << "" << true;
         QTest::newRow("last suffix only") << true << QStringList{".gz"} << false << false
                                           << QStringList{"archive.tar.gz"} << "" << true;
         QTest::newRow("double suffix no match") << true << QStringList{".tar.gz"} << false << false

@@ -13,9 +13,10 @@ bool DNDMixin::_accepts_file(const QString& file_name) const {
         return false;
     if (_supported_extensions->contains(QStringLiteral("*")))
         return true;
-    // The last "." and what follows it, letter case included: archive.tar.gz is a ".gz".
+    // The last "." and what follows it, in any letter case (cameras and Windows write
+    // MOVIE.MP4): archive.tar.gz is a ".gz".
     const qsizetype dot = file_name.lastIndexOf(u'.');
-    return dot >= 0 && _supported_extensions->contains(file_name.mid(dot));
+    return dot >= 0 && _supported_extensions->contains(file_name.mid(dot), Qt::CaseInsensitive);
 }
 
 void DNDMixin::_handle_drag_enter(QDragEnterEvent* event) const {

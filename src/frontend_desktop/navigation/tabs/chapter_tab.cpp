@@ -77,7 +77,8 @@ void ChapterTab::reset_tab() {
 }
 
 void ChapterTab::_handle_dropped_file(const QStringList& paths) {
-    if (paths.isEmpty() || !resolved_path(paths.first()).endsWith(TEXT_SUFFIX)) {
+    if (paths.isEmpty() ||
+        !resolved_path(paths.first()).endsWith(TEXT_SUFFIX, Qt::CaseInsensitive)) {
         BaseTab::_handle_dropped_file(paths);
         return;
     }
