@@ -16,7 +16,11 @@
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #else
+#include <csignal>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/prctl.h>
 #endif
 
 namespace quillane {
@@ -46,8 +50,18 @@ void configure_child(QProcess& process) {
         args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
         args->startupInfo->wShowWindow = SW_HIDE;
     });
+#elif defined(Q_OS_LINUX)
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        // A group of its own: a cancel can then also reach descendants that were handed to init.
+        ::setpgid(0, 0);
+        // Dies with Quillane (crash, kill -9, logout) instead of writing on as an orphan. The
+        // signal comes when the starting thread ends: the worker, which outlives every run.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127); // Quillane was gone before the line above took effect
+    });
 #else
-    // A group of its own: a cancel can then also reach descendants that were handed to init.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
 }

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -267,15 +269,19 @@ private slots:
 
     void cancel_while_running_kills_the_tree_data() {
         QTest::addColumn<bool>("killed_from_outside");
-        QTest::newRow("the page kills the tree") << true;
-        QTest::newRow("the engine sees the mark at the next line") << false;
+        QTest::addColumn<QByteArray>("child");
+        QTest::newRow("the page kills the tree") << true << QByteArray("1");
+        QTest::newRow("the engine sees the mark at the next line") << false << QByteArray("1");
+        // Only the walk over the process table reaches a child outside MP4Box's group.
+        QTest::newRow("child in a session of its own") << true << QByteArray("session");
     }
     void cancel_while_running_kills_the_tree() {
         QFETCH(bool, killed_from_outside);
+        QFETCH(QByteArray, child);
         const QString pids = _tmp.filePath("pids.txt");
         use_scenario("transcript=" + QFile::encodeName(kData + "/mp4box/full_example.txt") +
                      "\nline_delay_ms=" + (killed_from_outside ? "100000" : "20") +
-                     "\nchild=1\nhang=1\nrecord=" + record_path() +
+                     "\nchild=" + child + "\nhang=1\nrecord=" + record_path() +
                      "\npids=" + QFile::encodeName(pids) + "\n");
         const MuxJob job = full_job(_tmp.filePath("cancelled.mp4"));
         _queue.add_job(job);
@@ -285,8 +291,8 @@ private slots:
         QTRY_VERIFY(!read_file(pids).isEmpty() && engine.active_process(job.job_id));
         const QList<QByteArray> ids = read_file(pids).split(' ');
         const qint64 stand_in = ids.value(0).toLongLong();
-        const qint64 child = ids.value(1).toLongLong();
-        QVERIFY(child > 0 && process_is_running(child) && process_is_running(stand_in));
+        const qint64 child_pid = ids.value(1).toLongLong();
+        QVERIFY(child_pid > 0 && process_is_running(child_pid) && process_is_running(stand_in));
         QCOMPARE(engine.active_process(job.job_id)->pid(), stand_in);
 
         _queue.cancel_job(job.job_id);
@@ -299,7 +305,7 @@ private slots:
         QVERIFY(!done.error_message);
         QVERIFY(_recorder.errors.isEmpty() && _recorder.completed.isEmpty());
         QVERIFY(!process_is_running(stand_in));
-        QTRY_VERIFY(!process_is_running(child)); // reaped by whoever adopted it
+        QTRY_VERIFY(!process_is_running(child_pid)); // reaped by whoever adopted it
         QVERIFY(!engine.active_process(job.job_id));
         const QStringList temp_files = temp_files_of(record_path());
         QCOMPARE(temp_files.size(), 2);
@@ -341,6 +347,28 @@ private slots:
         QVERIFY(stand_in == 0 || !process_is_running(stand_in));
     }
 
+    // Quillane killed outright (crash, kill -9, logout): its MP4Box must not write on.
+    void mp4box_dies_with_quillane() {
+#if !defined(Q_OS_LINUX)
+        QSKIP("the parent-death signal is Linux's");
+#endif
+        const QString pids = _tmp.filePath("pids.txt");
+        use_scenario("hang=1\npids=" + QFile::encodeName(pids) + "\n");
+        QProcess quillane;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLANE_TEST_HUNG_RUN", "1");
+        quillane.setProcessEnvironment(env);
+        quillane.setProcessChannelMode(QProcess::ForwardedChannels);
+        quillane.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(quillane.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!read_file(pids).isEmpty(), 30000);
+        const qint64 stand_in = read_file(pids).split(' ').value(0).toLongLong();
+        QVERIFY(process_is_running(stand_in));
+        quillane.kill();
+        QVERIFY(quillane.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!process_is_running(stand_in), 10000);
+    }
+
     void cancelled_job_is_never_run() {
         use_scenario("record=" + record_path() + "\n");
         const MuxJob job = full_job(_tmp.filePath("never.mp4"));
@@ -367,5 +395,23 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVideoMuxer)
+// Started by mp4box_dies_with_quillane as a stand-in for Quillane: runs one job whose MP4Box
+// hangs, until it is killed.
+int run_hung_job() {
+    QueueManager queue;
+    MuxJob job;
+    job.output_file = QDir::temp().filePath(QStringLiteral("orphan.mp4"));
+    queue.add_job(job);
+    VideoMuxer(nullptr, queue, [] { return QStringLiteral(FAKE_MP4BOX); }).mux_from_job(job);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("QUILLANE_TEST_HUNG_RUN"))
+        return run_hung_job();
+    TestVideoMuxer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_video_muxer.moc"

@@ -8,6 +8,8 @@
 //   record=PATH        write the arguments, one a line, plus "name-file: TEXT" for each
 //                      ":name=file://" argument and the -chap file's text to PATH.chap
 //   child=1            start a child process that sleeps and shares standard output
+//   child=session      the same, but the child calls setsid(): a session and process group
+//                      of its own, out of reach of a kill of the stand-in's group
 //   pids=PATH          write "OWN_PID CHILD_PID" (0 without a child) once ready
 //   hang=1             after the output, sleep until killed
 //   write_output=1     write a small file at the output path (the last argument)
@@ -80,11 +82,14 @@ void record(const QString& path, const QStringList& args) {
     write_file(path, out);
 }
 
-qint64 start_child() {
+qint64 start_child(bool own_session) {
 #if defined(Q_OS_UNIX)
     const pid_t pid = fork();
-    if (pid == 0)
+    if (pid == 0) {
+        if (own_session)
+            ::setsid();
         sleep_forever(); // keeps the inherited output pipe open, as a stuck helper would
+    }
     return pid;
 #else
     return 0;
@@ -131,8 +136,10 @@ int main(int argc, char** argv) {
 
     if (scenario.contains(QStringLiteral("record")))
         record(scenario.value(QStringLiteral("record")), args);
-    const qint64 child =
-        scenario.value(QStringLiteral("child")) == QLatin1String("1") ? start_child() : 0;
+    const QString child_kind = scenario.value(QStringLiteral("child"));
+    const qint64 child = child_kind == QLatin1String("1") || child_kind == QLatin1String("session")
+                             ? start_child(child_kind == QLatin1String("session"))
+                             : 0;
     if (scenario.contains(QStringLiteral("pids"))) {
 #if defined(Q_OS_UNIX)
         const qint64 own = getpid();

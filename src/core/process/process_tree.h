@@ -23,6 +23,20 @@ std::vector<qint64> descendant_pids(qint64 pid);
 std::vector<qint64> walk_descendants(qint64 root,
                                      const std::function<std::vector<qint64>(qint64)>& children_of);
 
+// One process as a snapshot of the process table lists it. start_time is in the platform's own
+// unit (clock ticks since boot, 100 ns since 1601, ...); 0 when it could not be read.
+struct ProcessRow {
+    qint64 pid = 0;
+    qint64 parent_pid = 0;
+    quint64 start_time = 0;
+};
+
+// Every descendant of `root` in a snapshot, children before their own children. A row that
+// started before the process its parent id names is not that process's child: its real parent
+// has ended and the id was reused (Windows keeps such stale parent ids), so it and its own
+// children are left out. A row without a start time is left out under a parent that has one.
+std::vector<qint64> descendants_in_table(qint64 root, const std::vector<ProcessRow>& rows);
+
 // Forced kill. False when there is no such process; ProcessError on any other failure (for
 // example no permission).
 bool kill_pid(qint64 pid);

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 
 namespace quillane {
 
@@ -22,18 +21,20 @@ QList<QByteArray> stat_fields(const QString& pid_text) {
 } // namespace
 
 std::vector<qint64> descendant_pids(qint64 pid) {
-    QHash<qint64, std::vector<qint64>> children;
+    // Field 22 of stat, the start time in clock ticks since boot, is the 20th after the name.
+    constexpr int kStartTime = 19;
+    std::vector<ProcessRow> rows;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
         bool numeric = false;
-        const qint64 child = entry.toLongLong(&numeric);
+        const qint64 process = entry.toLongLong(&numeric);
         if (!numeric)
             continue;
         const QList<QByteArray> fields = stat_fields(entry);
-        if (fields.size() >= 2)
-            children[fields[1].toLongLong()].push_back(child);
+        if (fields.size() > kStartTime)
+            rows.push_back({process, fields[1].toLongLong(), fields[kStartTime].toULongLong()});
     }
-    return walk_descendants(pid, [&children](qint64 parent) { return children.value(parent); });
+    return descendants_in_table(pid, rows);
 }
 
 bool process_is_running(qint64 pid) {

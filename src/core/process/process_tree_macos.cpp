@@ -13,11 +13,13 @@ namespace {
 std::vector<qint64> child_pids(qint64 pid) {
     std::vector<pid_t> buffer(256);
     while (true) {
-        const int bytes = proc_listchildpids(static_cast<pid_t>(pid), buffer.data(),
-                                             static_cast<int>(buffer.size() * sizeof(pid_t)));
-        if (bytes <= 0)
+        // The size goes in as bytes, but the result is a count of pids (libproc divides).
+        const int count_or_error =
+            proc_listchildpids(static_cast<pid_t>(pid), buffer.data(),
+                               static_cast<int>(buffer.size() * sizeof(pid_t)));
+        if (count_or_error <= 0)
             return {};
-        const size_t count = static_cast<size_t>(bytes) / sizeof(pid_t);
+        const auto count = static_cast<size_t>(count_or_error);
         if (count < buffer.size())
             return std::vector<qint64>(buffer.begin(), buffer.begin() + count);
         buffer.resize(buffer.size() * 2);

@@ -1,6 +1,5 @@
 #include "core/process/process_tree.h"
 
-#include <QHash>
 #include <QString>
 
 #include <tlhelp32.h>
@@ -29,10 +28,23 @@ bool end_process(qint64 pid) {
             QStringLiteral("Cannot end process %1: Windows error %2").arg(pid).arg(error));
     return true;
 }
+
+// The creation time in 100 ns units since 1601; 0 when the process cannot be asked.
+quint64 creation_time(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return 0;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const BOOL ok = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!ok)
+        return 0;
+    return (quint64(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
 } // namespace
 
 std::vector<qint64> descendant_pids(qint64 pid) {
-    QHash<qint64, std::vector<qint64>> children;
+    std::vector<ProcessRow> rows;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         throw ProcessError(QStringLiteral("Cannot list processes: %1").arg(last_error_text()));
@@ -40,10 +52,11 @@ std::vector<qint64> descendant_pids(qint64 pid) {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry))
-        children[entry.th32ParentProcessID].push_back(entry.th32ProcessID);
+        rows.push_back({qint64(entry.th32ProcessID), qint64(entry.th32ParentProcessID),
+                        creation_time(entry.th32ProcessID)});
     CloseHandle(snapshot);
-
-    return walk_descendants(pid, [&children](qint64 parent) { return children.value(parent); });
+    // A parent id outlives its process, and the id may now name MP4Box: the start times tell.
+    return descendants_in_table(pid, rows);
 }
 
 bool kill_pid(qint64 pid) {
