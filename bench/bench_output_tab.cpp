@@ -1,7 +1,7 @@
-// The queue page with 1,000 jobs against the same page with 10: the time from a job's status
-// change, and from a progress update, made on another thread as the worker makes them, to the
-// repainted table. Each is measured on the user interface thread: the queued signal, the table
-// update and the paint.
+// The queue page with 1,000 and with 10,000 jobs, each beside the same page with 10: the time
+// from a job's status change, and from a progress update, made on another thread as the worker
+// makes them, to the repainted table. Each is measured on the user interface thread: the queued
+// signal, the table update and the paint.
 
 #include "bench_timing.h"
 #include "core/queue_manager.h"
@@ -57,8 +57,9 @@ struct Page {
     std::unique_ptr<QueueManager> queue = std::make_unique<QueueManager>();
     std::unique_ptr<OutputTab> tab;
     QUuid first;
+    int jobs;
 
-    explicit Page(int jobs) {
+    explicit Page(int jobs) : jobs(jobs) {
         for (int i = 0; i < jobs; ++i) {
             MuxJob job = typical_job(i);
             job.status = i % 3 == 0 ? JobStatus::COMPLETED : JobStatus::QUEUED;
@@ -118,8 +119,8 @@ void measure(const char* name, const char* label, double goal_ms, Page& large, P
     }
     const double l = median(large_ms);
     const double s = median(small_ms);
-    std::printf("  %s: 1000 jobs %.3f ms, 10 jobs %.3f ms, ratio 1000/10 %.2f (median of %d)\n",
-                label, l, s, l / s, ROUNDS);
+    std::printf("  %s: %d jobs %.3f ms, %d jobs %.3f ms, ratio %.2f (median of %d)\n", label,
+                large.jobs, l, small.jobs, s, l / s, ROUNDS);
     bench::report(name, l, goal_ms);
 }
 
@@ -129,13 +130,16 @@ int main(int argc, char* argv[]) {
     QTemporaryDir work; // the pages attach a queue store: keep it out of the source tree
     QDir::setCurrent(work.path());
     QApplication app(argc, argv);
+    Page huge(10000);
     Page large(1000);
     Page small(10);
 
-    measure("status_change_1000_ms", "status change", 50.0, large, small,
-            [](Page& page, int round) { return page.status_change(round); });
-    measure("progress_update_1000_ms", "progress update", 2.0, large, small,
-            [](Page& page, int round) { return page.progress_update(round); });
+    const auto status_change = [](Page& page, int round) { return page.status_change(round); };
+    const auto progress_update = [](Page& page, int round) { return page.progress_update(round); };
+    measure("status_change_1000_ms", "status change", 50.0, large, small, status_change);
+    measure("progress_update_1000_ms", "progress update", 2.0, large, small, progress_update);
+    measure("status_change_10000_ms", "status change", 5.0, huge, small, status_change);
+    measure("progress_update_10000_ms", "progress update", 0.5, huge, small, progress_update);
 
     QRect area;
     large.progress_update(7, &area);

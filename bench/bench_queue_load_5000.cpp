@@ -54,5 +54,5 @@ int main() {
     };
     ours();
     baseline();
-    bench::report("queue_load_5000", bench::median_ratio(rounds, ours, baseline), 4.0);
+    bench::report("queue_load_5000", bench::median_ratio(rounds, ours, baseline), 3.0);
 }

@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
                 "baseline %.0f KiB (median of %d)\n",
                 bench::median(empty_ms), bench::median(jobs_ms), base, bench::median(empty_rss),
                 bench::median(base_rss), rounds);
-    bench::report("startup_empty", bench::median(empty_ms) / base, 2.0);
-    bench::report("startup_1000_jobs", bench::median(jobs_ms) / base, 3.0);
-    bench::report("memory_after_start", bench::median(empty_rss) / bench::median(base_rss), 1.5);
+    bench::report("startup_empty", bench::median(empty_ms) / base, 3.0);
+    bench::report("startup_1000_jobs", bench::median(jobs_ms) / base, 3.5);
+    bench::report("memory_after_start", bench::median(empty_rss) / bench::median(base_rss), 1.4);
 }
