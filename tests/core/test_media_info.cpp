@@ -1,9 +1,12 @@
 #include "core/media/media_info.h"
+#include "core/media/media_info_library.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
+#include <thread>
+#include <vector>
 
 using namespace quillane;
 
@@ -162,6 +165,40 @@ private slots:
         QVERIFY(QFile::copy(media("video.mp4"), path));
         std::setlocale(LC_CTYPE, "C");
         QCOMPARE(get_media_info(path).report.video_tracks.size(), 1u);
+    }
+
+    void missing_library_is_a_clear_error() {
+        MediaInfoLibrary missing(QStringLiteral("quillane-no-such-mediainfo"), 0);
+        for (int attempt = 0; attempt < 2; ++attempt) { // a failed load is tried again, not kept
+            try {
+                missing.oldxml_report(media("video.mp4"), L"1");
+                QFAIL("no error");
+            } catch (const MediaInfoError& e) {
+                QVERIFY2(e.message().startsWith(
+                             QStringLiteral("The MediaInfo library could not be loaded")),
+                         qPrintable(e.message()));
+            }
+        }
+    }
+
+    // The library is loaded by whichever thread comes first, and its options are process-wide:
+    // reports made at once from several threads must each keep their own stream display.
+    void reports_from_several_threads_keep_their_options() {
+        std::vector<QString> rates(8);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < rates.size(); ++i)
+            threads.emplace_back([&rates, i] {
+                const StreamDisplay display =
+                    i % 2 ? StreamDisplay::Current : StreamDisplay::Legacy;
+                rates[i] = read_media_info(media("audio_sbr.m4a"), display)
+                               .audio_tracks[0]
+                               .get("sampling_rate")
+                               .value_or(QString());
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t i = 0; i < rates.size(); ++i)
+            QCOMPARE(rates[i], i % 2 ? QStringLiteral("96000") : QStringLiteral("96000 / 48000"));
     }
 
     void malformed_xml_is_an_error() {

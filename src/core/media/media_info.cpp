@@ -1,6 +1,6 @@
 #include "core/media/media_info.h"
 
-#include <MediaInfo/MediaInfo.h>
+#include "core/media/media_info_library.h"
 
 #include <clocale>
 #include <cstring>
@@ -11,15 +11,6 @@
 #endif
 
 namespace quillane {
-
-namespace {
-// MediaInfoLib keeps "Complete", "Inform" and "LegacyStreamDisplay" in one process-wide
-// configuration, not per object: two reports made at once could take each other's options.
-std::mutex& media_info_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-} // namespace
 
 void ensure_utf8_ctype() {
 #ifndef _WIN32 // Windows builds of MediaInfo take wide paths directly.
@@ -37,19 +28,8 @@ void ensure_utf8_ctype() {
 
 MediaInfoReport read_media_info(const QString& file_path, StreamDisplay display) {
     ensure_utf8_ctype();
-    QString xml;
-    {
-        std::lock_guard lock(media_info_mutex());
-        MediaInfoLib::MediaInfo media_info;
-        media_info.Option(L"Complete", L"1");
-        media_info.Option(L"LegacyStreamDisplay", display == StreamDisplay::Legacy ? L"1" : L"0");
-        media_info.Option(L"Inform", L"OLDXML");
-        if (media_info.Open(file_path.toStdWString()) == 0)
-            throw MediaInfoError(
-                QStringLiteral("MediaInfo could not open the file: %1").arg(file_path));
-        xml = QString::fromStdWString(media_info.Inform());
-        media_info.Close();
-    }
+    const QString xml = MediaInfoLibrary::instance().oldxml_report(
+        file_path, display == StreamDisplay::Legacy ? L"1" : L"0");
     return MediaInfoReport::from_oldxml(xml);
 }
 
