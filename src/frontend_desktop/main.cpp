@@ -54,7 +54,8 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<MainWindow> window;
     try {
-        window = std::make_unique<MainWindow>();
+        // The pages not seen at start are built once the window has painted.
+        window = std::make_unique<MainWindow>(nullptr, MainWindow::PageBuilding::AfterFirstPaint);
     } catch (...) {
         report_unhandled_exception(QStringLiteral("Raised while building the main window."));
         return 1;

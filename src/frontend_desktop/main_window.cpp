@@ -43,7 +43,8 @@ QString describe(const QWidget* widget) {
 }
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), conf(Conf()) {
+MainWindow::MainWindow(QWidget* parent, PageBuilding page_building)
+    : QMainWindow(parent), conf(Conf()) {
     setWindowTitle(QStringLiteral("%1 %2").arg(program_name, conf.version()));
     _error_hooks = std::make_unique<ErrorHooks>(this);
 
@@ -77,12 +78,23 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), conf(Conf()) {
     stacked_widget = new ResizableStackedWidget(this);
     stacked_widget->setMinimumWidth(PAGE_STACK_MIN_WIDTH);
     for (Tabs tab : ALL_TABS) {
-        QWidget* page = get_tab_widget_class(tab).create(this);
-        stacked_widget->addWidget(page);
-        tabs[tab] = page;
+        if (page_building == PageBuilding::AtOnce || tab == ALL_TABS.front()) {
+            build_page(tab);
+        } else {
+            stacked_widget->addWidget(new QWidget(stacked_widget)); // holds the page's place
+            _pages_pending = true;
+        }
     }
-    connect(nav, &NavigationTabs::tabRequested, stacked_widget,
-            &ResizableStackedWidget::setCurrentIndex);
+    connect(nav, &NavigationTabs::tabRequested, this, [this](int index) {
+        build_remaining_pages();
+        stacked_widget->setCurrentIndex(index);
+    });
+    if (_pages_pending) {
+        // Pages talk to each other through the hub once a file is being inspected, and every
+        // inspection starts by disabling the window: all of them must be there by then.
+        connect(&hub, &GlobalSignals::main_window_set_disabled, this,
+                &MainWindow::build_remaining_pages);
+    }
     nav->installEventFilter(this);
 
     auto* central = new QWidget(this);
@@ -102,6 +114,34 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), conf(Conf()) {
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::build_page(Tabs tab) {
+    QWidget* page = get_tab_widget_class(tab).create(this);
+    const int index = tab_index(tab);
+    QWidget* place = stacked_widget->widget(index);
+    stacked_widget->insertWidget(index, page);
+    tabs[tab] = page;
+    if (place) {
+        stacked_widget->removeWidget(place);
+        delete place;
+    }
+}
+
+void MainWindow::build_remaining_pages() {
+    if (!_pages_pending)
+        return;
+    _pages_pending = false;
+    for (Tabs tab : ALL_TABS) {
+        if (!tabs.contains(tab))
+            build_page(tab);
+    }
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (_pages_pending && event->type() == QEvent::Paint)
+        QTimer::singleShot(0, this, &MainWindow::build_remaining_pages);
+    return QMainWindow::event(event);
+}
 
 void MainWindow::apply_configuration(const QString& theme, LogLevel log_level) {
     apply_theme(theme);
@@ -140,6 +180,7 @@ void MainWindow::set_progress_bar_busy(bool busy) {
 }
 
 void MainWindow::show_page(int index) {
+    build_remaining_pages();
     stacked_widget->setCurrentIndex(index);
     if (QAbstractButton* button = nav->tab_button_group->button(index))
         button->setChecked(true);
@@ -173,6 +214,7 @@ void MainWindow::on_reset_timeout() {
 }
 
 void MainWindow::reset_all_tabs() {
+    build_remaining_pages();
     for (Tabs tab : ALL_TABS) {
         QWidget* page = tabs.at(tab);
         if (invoke_if_present(page, "reset_tab()", "reset_tab"))

@@ -34,8 +34,17 @@ public:
     static constexpr int RESET_CONFIRM_MS = 3000;
     static constexpr int MAX_LOGS = 50;
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    // AfterFirstPaint builds only the first page with the window; the others (and with the
+    // output page the stored queue) are built as soon as the window has painted once, or
+    // earlier when a page is asked for or a page starts inspecting a file.
+    enum class PageBuilding { AtOnce, AfterFirstPaint };
+
+    explicit MainWindow(QWidget* parent = nullptr,
+                        PageBuilding page_building = PageBuilding::AtOnce);
     ~MainWindow() override;
+
+    // Builds every page not built yet, each in its place in the stack and in `tabs`.
+    void build_remaining_pages();
 
     // Sets the colour scheme ("Auto": the system's, "Light", anything else dark) and the log level.
     static void apply_configuration(const QString& theme, LogLevel log_level);
@@ -62,11 +71,13 @@ public slots:
     void reset_all_tabs();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void build_page(Tabs tab);
     void show_page(int index);
     void on_reset_clicked();
     void on_reset_timeout();
@@ -77,6 +88,7 @@ private:
     QTimer* _reset_timer;
     QList<QPair<QString, QString>> _start_up_problems;
     bool _shown_once = false;
+    bool _pages_pending = false;
 };
 
 } // namespace quillane

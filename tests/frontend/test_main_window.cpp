@@ -118,6 +118,56 @@ private slots:
         QCOMPARE(window->stacked_widget->currentIndex(), 3);
     }
 
+    // Built as the application builds it: only the first page until the window has painted.
+    void pages_after_the_first_paint() {
+        window.reset(); // one window at a time: each installs the process-wide error hooks
+        MainWindow deferred(nullptr, MainWindow::PageBuilding::AfterFirstPaint);
+        QCOMPARE(deferred.stacked_widget->count(), 6);
+        QCOMPARE(deferred.tabs.size(), 1u);
+        QCOMPARE(deferred.stacked_widget->currentWidget(), deferred.tabs.at(Tabs::Video));
+        deferred.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&deferred));
+        QTRY_COMPARE(deferred.tabs.size(), 6u);
+        const QStringList classes{"VideoTab",   "MultiAudioTab", "MultiSubtitleTab",
+                                  "ChapterTab", "OutputTab",     "SettingsTab"};
+        for (Tabs tab : ALL_TABS) {
+            QCOMPARE(deferred.stacked_widget->widget(tab_index(tab)), deferred.tabs.at(tab));
+            QCOMPARE(deferred.tabs.at(tab)->metaObject()->className(),
+                     QStringLiteral("quillane::") + classes[tab_index(tab)]);
+        }
+        QCOMPARE(deferred.stacked_widget->count(), 6);
+        QCOMPARE(deferred.stacked_widget->currentIndex(), 0);
+    }
+
+    // Whatever comes first of these builds every page at once, before the window has painted.
+    void pages_built_when_first_needed_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("navigation button") << "navigation";
+        QTest::newRow("wheel over the navigation") << "wheel";
+        QTest::newRow("a page starts inspecting a file") << "inspection";
+        QTest::newRow("reset of all pages") << "reset";
+    }
+    void pages_built_when_first_needed() {
+        QFETCH(QString, trigger);
+        window.reset();
+        MainWindow deferred(nullptr, MainWindow::PageBuilding::AfterFirstPaint);
+        if (trigger == "navigation")
+            deferred.nav->tab_button_group->button(3)->click();
+        else if (trigger == "wheel")
+            send_wheel(deferred.nav, -120);
+        else if (trigger == "inspection")
+            emit GSigs().main_window_set_disabled(true);
+        else
+            deferred.reset_all_tabs();
+        QCOMPARE(deferred.tabs.size(), 6u);
+        for (Tabs tab : ALL_TABS)
+            QCOMPARE(deferred.stacked_widget->widget(tab_index(tab)), deferred.tabs.at(tab));
+        const int expected = trigger == "navigation" ? 3 : trigger == "wheel" ? 1 : 0;
+        QCOMPARE(deferred.stacked_widget->currentIndex(), expected);
+        QCOMPARE(deferred.stacked_widget->currentWidget(),
+                 deferred.tabs.at(ALL_TABS[size_t(expected)]));
+    }
+
     void hub_drives_the_status_bar() {
         emit GSigs().main_window_update_status_tip(QStringLiteral("Parsing input..."), 0);
         QCOMPARE(window->status_bar->currentMessage(), QStringLiteral("Parsing input..."));
