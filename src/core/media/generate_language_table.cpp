@@ -134,6 +134,21 @@ int main(int argc, char** argv) {
         << "constinit const std::span<const Language> ALL_LANGUAGES{TABLE};\n\n";
     write_index(out, "LANGUAGE_CODE_INDEX", codes);
     write_index(out, "LANGUAGE_NAME_INDEX", names);
+    // The named entries by exact name in byte order (equal names in table order), so that the
+    // language boxes need not sort several thousand names when the program starts.
+    std::vector<int> by_name;
+    for (int i = 0; i < int(entries.size()); ++i) {
+        if (!entries[i].name.isEmpty())
+            by_name.push_back(i);
+    }
+    std::stable_sort(by_name.begin(), by_name.end(), [&](int a, int b) {
+        return entries[a].name.toUtf8() < entries[b].name.toUtf8();
+    });
+    out << "constinit const std::uint16_t NAME_ORDER[] = {\n";
+    for (int i : by_name)
+        out << "    " << i << ",\n";
+    out << "};\n";
+    out << "constinit const std::span<const std::uint16_t> LANGUAGES_BY_NAME{NAME_ORDER};\n\n";
     out << "} // namespace quillane\n";
     out.flush();
     return file.commit() ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -38,6 +39,9 @@ public:
 
 // Every entry of the ISO 639-3 table, ordered by part3. Generated at build time.
 extern const std::span<const Language> ALL_LANGUAGES;
+// The indexes in ALL_LANGUAGES of the entries that have a name, ordered by name in byte
+// order, entries of equal name in table order. Generated at build time.
+extern const std::span<const std::uint16_t> LANGUAGES_BY_NAME;
 
 // The language a file name carries as a two- or three-letter code between separators
 // ("Show.en.srt", "Fr_Show.srt"); lower-case codes win over upper-case, upper over mixed.

@@ -5,7 +5,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cstring>
 
 namespace quillane {
 
@@ -17,31 +16,27 @@ constexpr int LANGUAGE_BOX_VISIBLE_ITEMS = 15;
 constexpr int LANGUAGE_BOX_WIDTH_CHARS = 20;
 
 std::vector<LanguageEntry> build_language_entries() {
-    std::vector<const Language*> common(COMMON_LANGUAGES.size(), nullptr);
-    std::vector<const Language*> rest;
-    for (const Language& language : ALL_LANGUAGES) {
-        if (*language.name == '\0')
-            continue;
-        const qsizetype position = COMMON_LANGUAGES.indexOf(language.part3_text());
-        if (position < 0)
-            rest.push_back(&language);
-        else if (!common[position])
-            common[position] = &language;
+    std::vector<const Language*> common;
+    for (const QString& code : COMMON_LANGUAGES) {
+        try {
+            const Language& language = Language::from_part3(code);
+            if (*language.name != '\0')
+                common.push_back(&language);
+        } catch (const LanguageNotFoundError&) {
+            // An edition of the table without this code: the box lists one common language less.
+        }
     }
-    // UTF-8 byte order is code-point order; stable, so equal names keep table order.
-    std::stable_sort(rest.begin(), rest.end(), [](const Language* a, const Language* b) {
-        return std::strcmp(a->name, b->name) < 0;
-    });
-
     std::vector<LanguageEntry> entries;
-    entries.reserve(common.size() + 1 + rest.size());
-    for (const Language* language : common) {
-        if (language)
+    entries.reserve(LANGUAGES_BY_NAME.size() + 1);
+    for (const Language* language : common)
+        entries.push_back({language, language->name_text()});
+    entries.push_back({nullptr, LANGUAGE_SEPARATOR});
+    // Already in name order: sorting ~7,900 names here cost several milliseconds of start-up.
+    for (const std::uint16_t index : LANGUAGES_BY_NAME) {
+        const Language* language = &ALL_LANGUAGES[index];
+        if (std::find(common.begin(), common.end(), language) == common.end())
             entries.push_back({language, language->name_text()});
     }
-    entries.push_back({nullptr, LANGUAGE_SEPARATOR});
-    for (const Language* language : rest)
-        entries.push_back({language, language->name_text()});
     return entries;
 }
 

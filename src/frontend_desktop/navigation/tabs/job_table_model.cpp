@@ -110,6 +110,24 @@ bool JobTableModel::set_progress(const QUuid& job_id, double progress) {
     return true;
 }
 
+bool JobTableModel::update_job(const MuxJob& job, bool confirming) {
+    const auto found = _row_of.constFind(job.job_id);
+    if (found == _row_of.constEnd())
+        return false;
+    Row updated = row_of(job, confirming);
+    Row& row = _rows[size_t(*found)];
+    if (!(row == updated)) {
+        row = std::move(updated);
+        emit dataChanged(index(*found, 0), index(*found, COLUMN_COUNT - 1));
+    }
+    return true;
+}
+
+int JobTableModel::status_count(JobStatus status) const {
+    return int(std::count_if(_rows.begin(), _rows.end(),
+                             [status](const Row& row) { return row.status == status; }));
+}
+
 int JobTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(_rows.size());
 }

@@ -30,6 +30,10 @@ public:
     void set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>& confirming);
     // Returns false when no row shows the job.
     bool set_progress(const QUuid& job_id, double progress);
+    // The job's row alone, from the job as the queue has it now; false when no row shows it.
+    bool update_job(const MuxJob& job, bool confirming);
+    // How many rows show a job in this status.
+    int status_count(JobStatus status) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

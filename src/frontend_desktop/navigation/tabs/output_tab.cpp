@@ -144,34 +144,35 @@ void OutputTab::_build_layout() {
 }
 
 void OutputTab::rebuild_table() {
-    const std::vector<MuxJob> jobs = queue_manager.get_all_jobs();
     QSet<QUuid> confirming;
     for (auto it = cancel_timers.cbegin(); it != cancel_timers.cend(); ++it)
         confirming.insert(it.key());
-    queue_model->set_jobs(jobs, confirming);
+    queue_model->set_jobs(queue_manager.get_all_jobs(), confirming);
+    _update_counters();
+}
 
-    int queued = 0;
-    int processing = 0;
-    int completed = 0;
-    for (const MuxJob& job : jobs) {
-        queued += job.status == JobStatus::QUEUED;
-        processing += job.status == JobStatus::PROCESSING;
-        completed += job.status == JobStatus::COMPLETED;
-    }
-    const int total = int(jobs.size());
+void OutputTab::_update_counters() {
+    const int total = queue_model->rowCount();
     counters_label->setText(QStringLiteral("Queue: %1 jobs | %2 queued | %3 processing")
                                 .arg(total)
-                                .arg(queued)
-                                .arg(processing));
+                                .arg(queue_model->status_count(JobStatus::QUEUED))
+                                .arg(queue_model->status_count(JobStatus::PROCESSING)));
     progress_bar->setMaximum(total > 0 ? total : 100);
-    progress_bar->setValue(total > 0 ? completed : 0);
+    progress_bar->setValue(total > 0 ? queue_model->status_count(JobStatus::COMPLETED) : 0);
 }
 
 void OutputTab::_on_job_added_ui() {
     rebuild_table();
 }
 
-void OutputTab::_on_job_status_changed_ui() {
+void OutputTab::_on_job_status_changed_ui(const QUuid& job_id) {
+    // Nothing but this job changed: with a long queue, redoing its row alone keeps a status
+    // change as quick as with a short one.
+    const std::optional<MuxJob> job = queue_manager.get_job(job_id);
+    if (job && queue_model->update_job(*job, cancel_timers.contains(job_id))) {
+        _update_counters();
+        return;
+    }
     rebuild_table();
 }
 

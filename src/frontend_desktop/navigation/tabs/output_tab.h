@@ -77,7 +77,7 @@ protected:
 
 private slots:
     void _on_job_added_ui();
-    void _on_job_status_changed_ui();
+    void _on_job_status_changed_ui(const QUuid& job_id);
     void _on_job_progress_ui(const QUuid& job_id, double progress, const QString& message);
     void _on_save_failed_ui(const QString& message);
     void _on_start_clicked(bool checked);
@@ -91,6 +91,8 @@ private slots:
 
 private:
     void _build_layout();
+    // The counters label and the progress bar, from the table's rows.
+    void _update_counters();
     void _start_worker();
     void _on_worker_finished(MuxWorker* finished);
     void _on_cancel_clicked(const QUuid& job_id);
