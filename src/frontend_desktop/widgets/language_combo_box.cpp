@@ -29,13 +29,13 @@ std::vector<LanguageEntry> build_language_entries() {
     std::vector<LanguageEntry> entries;
     entries.reserve(LANGUAGES_BY_NAME.size() + 1);
     for (const Language* language : common)
-        entries.push_back({language, language->name_text()});
-    entries.push_back({nullptr, LANGUAGE_SEPARATOR});
+        entries.push_back({language});
+    entries.push_back({nullptr});
     // Already in name order: sorting ~7,900 names here cost several milliseconds of start-up.
     for (const std::uint16_t index : LANGUAGES_BY_NAME) {
         const Language* language = &ALL_LANGUAGES[index];
         if (std::find(common.begin(), common.end(), language) == common.end())
-            entries.push_back({language, language->name_text()});
+            entries.push_back({language});
     }
     return entries;
 }
@@ -56,7 +56,7 @@ public:
             return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(QString())
                                                                    : QVariant();
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return entry->text;
+            return entry_texts()[size_t(index.row() - 1)];
         if (role == Qt::UserRole && entry->language)
             return QVariant::fromValue(entry->language);
         return {};
@@ -71,6 +71,19 @@ public:
     }
 
 private:
+    // Made when a box first shows or searches its entries, not when it is built: converting
+    // ~7,900 names cost about 4 % of the start-up work. Shared by every box, like the entries.
+    static const std::vector<QString>& entry_texts() {
+        static const std::vector<QString> texts = [] {
+            std::vector<QString> all;
+            all.reserve(language_entries().size());
+            for (const LanguageEntry& entry : language_entries())
+                all.push_back(entry.text());
+            return all;
+        }();
+        return texts;
+    }
+
     // nullptr for the empty entry (row 0) and for invalid indexes.
     static const LanguageEntry* entry_at(const QModelIndex& index) {
         if (!index.isValid() || index.row() == 0)

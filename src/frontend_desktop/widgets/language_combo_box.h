@@ -22,10 +22,11 @@ inline const QStringList COMMON_LANGUAGES = {
 // Nine box-drawing characters (U+2500) between the common languages and the rest.
 inline const QString LANGUAGE_SEPARATOR = QString(9, QChar(0x2500));
 
-// One entry after the empty one: a language with its name, or the separator (no language).
+// One entry after the empty one: a language, or the separator (no language).
 struct LanguageEntry {
     const Language* language;
-    QString text;
+    // The language's name, or LANGUAGE_SEPARATOR.
+    QString text() const { return language ? language->name_text() : LANGUAGE_SEPARATOR; }
 };
 
 // The common languages, the separator, then every other named language sorted by name in
