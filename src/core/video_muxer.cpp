@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #else
@@ -132,21 +134,26 @@ void VideoMuxer::_mux_with_mp4box(const MuxJob& job) {
         return;
     }
     if (!_queue_manager.begin_processing(job.job_id))
-        return; // cancelled before it started: never run
+        return; // cancelled before it started, or another worker has it: never run twice
     // Declared first so that they are deleted last, on every path.
     std::vector<std::unique_ptr<TempTextFile>> temp_files;
+    // Set once MP4Box is about to start; MP4Box has ended when run_mp4box returns.
+    std::optional<OutputFileGuard> output;
     try {
-        run_mp4box(job, mp4box_path, temp_files);
+        run_mp4box(job, mp4box_path, temp_files, output);
     } catch (const Mp4boxNotFound&) {
         record_failure(job.job_id,
                        QStringLiteral("MP4Box not found - please install MP4Box and add to PATH"));
     } catch (const std::exception& e) {
         record_failure(job.job_id, QStringLiteral("Muxing failed: ") + QString::fromUtf8(e.what()));
     }
+    if (output && is_cancelled(job.job_id))
+        output->remove_if_written();
 }
 
 void VideoMuxer::run_mp4box(const MuxJob& job, const QString& mp4box_path,
-                            std::vector<std::unique_ptr<TempTextFile>>& temp_files) {
+                            std::vector<std::unique_ptr<TempTextFile>>& temp_files,
+                            std::optional<OutputFileGuard>& output) {
     QString chapter_file;
     if (job.chapters && job.chapters->has_chapters()) {
         temp_files.push_back(
@@ -162,6 +169,7 @@ void VideoMuxer::run_mp4box(const MuxJob& job, const QString& mp4box_path,
 
     QProcess process;
     configure_child(process);
+    output.emplace(job.output_file);
     process.start(mp4box_path, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         if (process.error() == QProcess::FailedToStart && !executable_exists(mp4box_path))
@@ -274,7 +282,22 @@ void VideoMuxer::_kill_process(ProcessHandle& process) {
     // Once reaped, the pid may already name an unrelated process: leave it alone.
     if (process.has_exited())
         return;
-    for (qint64 pid : descendant_pids(process.pid()))
+    // Frozen before the tree is read: a process killed while it starts a child would hand that
+    // child to init, out of the walk's reach. Each pass freezes what it found, until nothing
+    // new turns up; then the whole tree is killed.
+    stop_pid(process.pid());
+    std::vector<qint64> tree;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (qint64 pid : descendant_pids(process.pid())) {
+            if (std::find(tree.begin(), tree.end(), pid) != tree.end())
+                continue;
+            stop_pid(pid);
+            tree.push_back(pid);
+            grew = true;
+        }
+    }
+    for (qint64 pid : tree)
         kill_pid(pid);
     const bool found = kill_pid(process.pid());
     kill_process_group(process.pid());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/payloads/mux_job.h"
+#include "core/process/output_file_guard.h"
 #include "core/process/process_handle.h"
 #include "core/queue_manager.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace quillane {
 
@@ -54,7 +56,8 @@ private:
 
     void _mux_with_mp4box(const MuxJob& job);
     void run_mp4box(const MuxJob& job, const QString& mp4box_path,
-                    std::vector<std::unique_ptr<TempTextFile>>& temp_files);
+                    std::vector<std::unique_ptr<TempTextFile>>& temp_files,
+                    std::optional<OutputFileGuard>& output);
     bool handle_line(Run& run, const QByteArray& raw_line);
     void finish(const MuxJob& job, int exit_code, const QStringList& lines);
     void record_failure(const QUuid& job_id, const QString& message);

@@ -347,6 +347,49 @@ private slots:
         QVERIFY(stand_in == 0 || !process_is_running(stand_in));
     }
 
+    // A cancelled run removes the output it wrote, and only that.
+    void cancel_removes_only_output_the_run_wrote_data() {
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<bool>("writes");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("new output written part-way") << QByteArray() << true << false;
+        QTest::newRow("confirmed overwrite, written part-way")
+            << QByteArray("an older film") << true << false;
+        QTest::newRow("confirmed overwrite, stopped before writing")
+            << QByteArray("an older film") << false << true;
+        QTest::newRow("nothing there, nothing written") << QByteArray() << false << false;
+    }
+    void cancel_removes_only_output_the_run_wrote() {
+        QFETCH(QByteArray, existing);
+        QFETCH(bool, writes);
+        QFETCH(bool, left);
+        const QString output = _tmp.filePath("partial.mp4");
+        QFile::remove(output);
+        if (!existing.isEmpty()) {
+            QFile old(output);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(existing);
+        }
+        const QString pids = _tmp.filePath("pids.txt");
+        use_scenario(QByteArray(writes ? "write_output=1\n" : "") +
+                     "hang=1\npids=" + QFile::encodeName(pids) + "\n");
+        MuxJob job;
+        job.output_file = output;
+        _queue.add_job(job);
+        VideoMuxer engine = muxer();
+        std::thread worker([&] { engine.mux_from_job(job); });
+        QTRY_VERIFY(!read_file(pids).isEmpty() && engine.active_process(job.job_id));
+        if (writes)
+            QTRY_COMPARE(read_file(output), QByteArray("fake mp4"));
+        _queue.cancel_job(job.job_id);
+        engine._kill_process(*engine.active_process(job.job_id));
+        worker.join();
+        QCOMPARE(_queue.get_job(job.job_id)->status, JobStatus::CANCELLED);
+        QCOMPARE(QFile::exists(output), left);
+        if (left)
+            QCOMPARE(read_file(output), existing);
+    }
+
     // Quillane killed outright (crash, kill -9, logout): its MP4Box must not write on.
     void mp4box_dies_with_quillane() {
 #if !defined(Q_OS_LINUX)

@@ -11,6 +11,9 @@
 //   child=session      the same, but the child calls setsid(): a session and process group
 //                      of its own, out of reach of a kill of the stand-in's group
 //   pids=PATH          write "OWN_PID CHILD_PID" (0 without a child) once ready
+//   pids_log=PATH      append "OWN_PID" at once, and the child "CHILD_PID" from inside itself,
+//                      one a line: every process a run started is listed, however early it
+//                      was killed
 //   hang=1             after the output, sleep until killed
 //   write_output=1     write a small file at the output path (the last argument)
 //   exit_code=N        exit with N
@@ -25,6 +28,8 @@
 #include <thread>
 
 #if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -82,16 +87,31 @@ void record(const QString& path, const QStringList& args) {
     write_file(path, out);
 }
 
-qint64 start_child(bool own_session) {
+void log_pid(const QString& path) {
+#if defined(Q_OS_UNIX)
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.write(QByteArray::number(qint64(::getpid())) + '\n');
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+qint64 start_child(bool own_session, const QString& pids_log) {
 #if defined(Q_OS_UNIX)
     const pid_t pid = fork();
     if (pid == 0) {
+        log_pid(pids_log);
         if (own_session)
             ::setsid();
         sleep_forever(); // keeps the inherited output pipe open, as a stuck helper would
     }
     return pid;
 #else
+    Q_UNUSED(own_session);
+    Q_UNUSED(pids_log);
     return 0;
 #endif
 }
@@ -134,11 +154,13 @@ int main(int argc, char** argv) {
         args.append(QString::fromLocal8Bit(argv[i]));
     const QHash<QString, QString> scenario = read_scenario();
 
+    const QString pids_log = scenario.value(QStringLiteral("pids_log"));
+    log_pid(pids_log);
     if (scenario.contains(QStringLiteral("record")))
         record(scenario.value(QStringLiteral("record")), args);
     const QString child_kind = scenario.value(QStringLiteral("child"));
     const qint64 child = child_kind == QLatin1String("1") || child_kind == QLatin1String("session")
-                             ? start_child(child_kind == QLatin1String("session"))
+                             ? start_child(child_kind == QLatin1String("session"), pids_log)
                              : 0;
     if (scenario.contains(QStringLiteral("pids"))) {
 #if defined(Q_OS_UNIX)
@@ -166,5 +188,12 @@ int main(int argc, char** argv) {
         sleep_forever();
     if (scenario.contains(QStringLiteral("exit_code")))
         exit_code = scenario.value(QStringLiteral("exit_code")).toInt();
+#if defined(Q_OS_UNIX)
+    // A program that ends by itself ends its helpers first; only a killed one leaves them.
+    if (child > 0) {
+        ::kill(pid_t(child), SIGKILL);
+        ::waitpid(pid_t(child), nullptr, 0);
+    }
+#endif
     return exit_code;
 }

@@ -41,6 +41,10 @@ std::vector<qint64> descendants_in_table(qint64 root, const std::vector<ProcessR
 // example no permission).
 bool kill_pid(qint64 pid);
 
+// Freezes the process (SIGSTOP), so that it starts no further child while its tree is read.
+// Results as kill_pid. Nothing on Windows (false).
+bool stop_pid(qint64 pid);
+
 // Asks the process to end (SIGTERM; on Windows the same as kill_pid). Results as kill_pid.
 bool terminate_pid(qint64 pid);
 

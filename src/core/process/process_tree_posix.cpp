@@ -28,6 +28,10 @@ bool kill_pid(qint64 pid) {
     return send_signal(pid, SIGKILL);
 }
 
+bool stop_pid(qint64 pid) {
+    return send_signal(pid, SIGSTOP);
+}
+
 bool terminate_pid(qint64 pid) {
     return send_signal(pid, SIGTERM);
 }

@@ -63,6 +63,10 @@ bool kill_pid(qint64 pid) {
     return end_process(pid);
 }
 
+bool stop_pid(qint64 /*pid*/) {
+    return false;
+}
+
 bool terminate_pid(qint64 pid) {
     return end_process(pid);
 }
