@@ -6,6 +6,7 @@
 #include "core/storage/sqlite_connection.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 
@@ -400,6 +401,108 @@ void QueueManager::cancel_job(const QUuid& job_id) {
     }
     for (QueueCallback* cb : listeners)
         cb->on_job_status_changed(copy);
+    notify_save_failure(listeners, failure);
+}
+
+bool QueueManager::move_jobs(const QList<QUuid>& job_ids, int row) {
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        const QSet<QUuid> wanted(job_ids.cbegin(), job_ids.cend());
+        QList<QUuid> moving;
+        QList<QUuid> staying;
+        int insert_at = 0;
+        for (int i = 0; i < _queue_order.size(); ++i) {
+            const QUuid& id = _queue_order[i];
+            const auto it = _jobs.constFind(id);
+            if (wanted.contains(id) && it != _jobs.constEnd() && it->status == JobStatus::QUEUED) {
+                moving.append(id);
+            } else {
+                staying.append(id);
+                insert_at += i < row;
+            }
+        }
+        if (moving.isEmpty())
+            return false;
+        QList<QUuid> order = staying.mid(0, insert_at);
+        order.append(moving);
+        order.append(staying.mid(insert_at));
+        if (order == _queue_order)
+            return false;
+        _queue_order = std::move(order);
+        // Owed on failure, every row is written again with its index: the order still arrives.
+        store_locked(
+            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+    }
+    notify_reordered(failure);
+    return true;
+}
+
+bool QueueManager::can_retry_locked(const QUuid& job_id) const {
+    const auto it = _jobs.constFind(job_id);
+    return it != _jobs.constEnd() &&
+           (it->status == JobStatus::FAILED || it->status == JobStatus::CANCELLED);
+}
+
+void QueueManager::retry_locked(const QUuid& job_id, SaveFailure& failure) {
+    const auto it = _jobs.find(job_id);
+    it->status = JobStatus::QUEUED;
+    it->progress = 0.0;
+    it->error_message.reset();
+    it->started_at.reset();
+    it->completed_at.reset();
+    _queue_order.removeAll(job_id);
+    _queue_order.append(job_id);
+    const MuxJob& job = *it;
+    store_locked(
+        {job_id}, [&] { _storage->save_job(job, int(_queue_order.size()) - 1); }, failure);
+}
+
+bool QueueManager::retry_job(const QUuid& job_id) {
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        if (!can_retry_locked(job_id))
+            return false;
+        retry_locked(job_id, failure);
+        // Rows written before removals carry stale positions: store the whole order.
+        store_locked(
+            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+    }
+    notify_reordered(failure);
+    return true;
+}
+
+int QueueManager::retry_failed_jobs() {
+    int count = 0;
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        const QList<QUuid> order = _queue_order;
+        for (const QUuid& id : order) {
+            const auto it = _jobs.constFind(id);
+            if (it == _jobs.constEnd() || it->status != JobStatus::FAILED)
+                continue;
+            retry_locked(id, failure);
+            ++count;
+        }
+        if (count == 0)
+            return 0;
+        store_locked(
+            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+    }
+    notify_reordered(failure);
+    return count;
+}
+
+void QueueManager::notify_reordered(const SaveFailure& failure) {
+    std::vector<QueueCallback*> listeners;
+    {
+        std::lock_guard lock(_mutex);
+        listeners = _callbacks;
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_queue_reordered();
     notify_save_failure(listeners, failure);
 }
 

@@ -30,6 +30,8 @@ public:
     // Called once when saving starts failing, after the change's own notification; again only
     // after a save has succeeded in between. The message names the file and the reason.
     virtual void on_save_failed(const QString& /*message*/) {}
+    // Jobs changed places (moved, or put back to the end by a retry): read the queue again.
+    virtual void on_queue_reordered() {}
 };
 
 // The process-wide job queue. One lock guards all state; store calls are made under it so rows
@@ -73,6 +75,16 @@ public:
     void remove_job(const QUuid& job_id);
     void clear_completed();
     void cancel_job(const QUuid& job_id);
+    // Moves the QUEUED jobs among job_ids, keeping their order, to stand together before the
+    // job now at `row` of the queue order (row >= the job count: at the end); other jobs keep
+    // their order. The whole order is stored at once, in one transaction. Returns whether
+    // anything moved.
+    bool move_jobs(const QList<QUuid>& job_ids, int row);
+    // A FAILED or CANCELLED job back to QUEUED at the end of the queue, its error message,
+    // times and progress cleared. Returns false for any other job.
+    bool retry_job(const QUuid& job_id);
+    // retry_job for every FAILED job, in queue order; returns how many were put back.
+    int retry_failed_jobs();
     // Marks the job PROCESSING if it is QUEUED, checked and changed under one lock, so that a
     // cancel landing just before is never overwritten and two overlapping workers never both
     // start it. Returns whether this call took the job.
@@ -93,6 +105,9 @@ private:
     void store_locked(const QList<QUuid>& ids, const std::function<void()>& write,
                       SaveFailure& failure);
     void write_owed_rows_locked();
+    void retry_locked(const QUuid& job_id, SaveFailure& failure);
+    bool can_retry_locked(const QUuid& job_id) const;
+    void notify_reordered(const SaveFailure& failure);
     static void notify_save_failure(const std::vector<QueueCallback*>& listeners,
                                     const SaveFailure& failure);
 

@@ -345,6 +345,19 @@ void QueueStorage::delete_completed_jobs() {
     transaction.commit();
 }
 
+void QueueStorage::save_order(const QList<QUuid>& order) {
+    SqliteConnection db(_db_path);
+    SqliteTransaction transaction(db);
+    SqliteStatement update = db.prepare("UPDATE jobs SET queue_position = ? WHERE job_id = ?");
+    for (int position = 0; position < order.size(); ++position) {
+        update.bind(1, position);
+        update.bind(2, order[position].toString(QUuid::WithoutBraces));
+        update.run();
+        update.reset();
+    }
+    transaction.commit();
+}
+
 std::optional<QString>
 QueueStorage::set_aside_rows(const std::vector<std::optional<QString>>& stored_ids) {
     const QString backup_path = unreadable_backup_path();

@@ -32,6 +32,7 @@ public:
     void visit_all_jobs(const std::function<void(StoredJob&)>& visit) override;
     void delete_job(const QUuid& job_id) override;
     void delete_completed_jobs() override;
+    void save_order(const QList<QUuid>& order) override;
 
     // Copies the file to "<file>.unreadable.bak" (or .bak.1, ...), then deletes the rows.
     std::optional<QString>

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/payloads/mux_job.h"
 
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -67,6 +68,10 @@ public:
     }
     virtual void delete_job(const QUuid& job_id) = 0;
     virtual void delete_completed_jobs() = 0;
+    // Gives every listed job's row its index in `order` as queue position, in one transaction,
+    // so that a reordered queue loads in the same order. A store that keeps no order does
+    // nothing.
+    virtual void save_order(const QList<QUuid>& /*order*/) {}
 
     // Copies the whole store aside, then deletes the rows with these stored ids (rows that
     // could not be read back; absent stands for a NULL id). Returns where the copy went; a store
