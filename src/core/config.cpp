@@ -17,6 +17,7 @@ const QString kGeneral = QStringLiteral("general");
 const QString kOutput = QStringLiteral("output");
 const QString kAudio = QStringLiteral("audio");
 const QString kSubtitle = QStringLiteral("subtitle");
+const QString kWindow = QStringLiteral("window");
 const QString kPresetTitles = QStringLiteral("preset_titles");
 
 // `base` itself when free, else base.1, base.2, ...: an earlier backup is never overwritten.
@@ -186,6 +187,47 @@ bool Config::output_add_and_clear() const {
 
 void Config::set_output_add_and_clear(bool value) {
     set(kOutput, QStringLiteral("add_and_clear"), value);
+}
+
+bool Config::get_bool(const QString& section, const QString& key, bool fallback) const {
+    const auto value = get(section, key);
+    return value && std::holds_alternative<bool>(*value) ? std::get<bool>(*value) : fallback;
+}
+
+bool Config::output_start_on_add() const {
+    return get_bool(kOutput, QStringLiteral("start_on_add"), false);
+}
+
+void Config::set_output_start_on_add(bool value) {
+    set(kOutput, QStringLiteral("start_on_add"), value);
+}
+
+bool Config::output_notify_finished() const {
+    return get_bool(kOutput, QStringLiteral("notify_finished"), true);
+}
+
+void Config::set_output_notify_finished(bool value) {
+    set(kOutput, QStringLiteral("notify_finished"), value);
+}
+
+QByteArray Config::window_geometry() const {
+    return QByteArray::fromBase64(
+        get_text(kWindow, QStringLiteral("geometry"), QString()).toLatin1());
+}
+
+void Config::set_window_geometry(const QByteArray& geometry) {
+    set(kWindow, QStringLiteral("geometry"), QString::fromLatin1(geometry.toBase64()));
+}
+
+std::optional<int> Config::window_page() const {
+    const auto value = get(kWindow, QStringLiteral("page"));
+    if (!value || !std::holds_alternative<qint64>(*value))
+        return std::nullopt;
+    return int(std::get<qint64>(*value));
+}
+
+void Config::set_window_page(int index) {
+    set(kWindow, QStringLiteral("page"), qint64(index));
 }
 
 QStringList Config::get_titles(const QString& section) const {

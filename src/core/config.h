@@ -45,6 +45,18 @@ public:
     void set_mp4box_path(const QString& path);
     bool output_add_and_clear() const;
     void set_output_add_and_clear(bool value);
+    // [output] start_on_add: start the queue when a job is added (default off).
+    bool output_start_on_add() const;
+    void set_output_start_on_add(bool value);
+    // [output] notify_finished: tell the desktop when the queue has run out of jobs (default on).
+    bool output_notify_finished() const;
+    void set_output_notify_finished(bool value);
+    // [window] geometry and page: the main window as it was last closed (Qt's saved geometry,
+    // base64; the page's index). Empty and absent until first stored.
+    QByteArray window_geometry() const;
+    void set_window_geometry(const QByteArray& geometry);
+    std::optional<int> window_page() const;
+    void set_window_page(int index);
     QStringList audio_preset_titles() const;
     void set_audio_preset_titles(const QStringList& titles);
     QStringList subtitle_preset_titles() const;
@@ -62,6 +74,7 @@ public:
 private:
     void load();
     QString get_text(const QString& section, const QString& key, const QString& fallback) const;
+    bool get_bool(const QString& section, const QString& key, bool fallback) const;
     QStringList get_titles(const QString& section) const;
     bool add_title(const QString& section, const QString& title);
     bool remove_title(const QString& section, const QString& title);

@@ -6,6 +6,7 @@
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/utils/startup_probe.h"
+#include "frontend_desktop/window_state.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,11 +61,15 @@ int main(int argc, char* argv[]) {
         report_unhandled_exception(QStringLiteral("Raised while building the main window."));
         return 1;
     }
+    restore_window_state(*window, Conf());
     window->show();
     if (startup_probe)
         QTimer::singleShot(0, [&since_main] {
             print_startup_probe(since_main);
             QApplication::quit();
         });
-    return app.exec();
+    const int code = app.exec();
+    if (!startup_probe)
+        store_window_state(*window, Conf());
+    return code;
 }

@@ -69,6 +69,8 @@ public slots:
     void switch_to_settings();
     void on_tab_loaded();
     void reset_all_tabs();
+    // Shows the page of that stack index and checks its navigation button.
+    void show_page(int index);
 
 protected:
     bool event(QEvent* event) override;
@@ -78,7 +80,6 @@ protected:
 
 private:
     void build_page(Tabs tab);
-    void show_page(int index);
     void on_reset_clicked();
     void on_reset_timeout();
     void start_log_clean_up();

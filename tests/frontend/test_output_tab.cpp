@@ -167,7 +167,8 @@ private slots:
         QStringList headers;
         for (int c = 0; c < _page->queue_model->columnCount(); ++c)
             headers << _page->queue_model->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList{"Status", "Output File", "Progress", "Details", "Actions"}));
+        QCOMPARE(headers,
+                 (QStringList{"Status", "Output File", "Progress", "Time", "Details", "Actions"}));
         QCOMPARE(_page->queue_table->horizontalHeader()->sectionResizeMode(1),
                  QHeaderView::Stretch);
     }

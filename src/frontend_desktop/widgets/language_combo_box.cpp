@@ -123,4 +123,16 @@ const Language* current_language(const QComboBox& box) {
     return box.currentData(Qt::UserRole).value<const Language*>();
 }
 
+void select_language(QComboBox& box, const Language* language) {
+    const std::vector<LanguageEntry>& entries = language_entries();
+    int index = 0;
+    for (size_t i = 0; language && i < entries.size(); ++i) {
+        if (entries[i].language == language) {
+            index = int(i) + 1;
+            break;
+        }
+    }
+    box.setCurrentIndex(index);
+}
+
 } // namespace quillane

@@ -39,5 +39,7 @@ CustomComboBox* get_language_combo_box(QWidget* parent = nullptr);
 
 // The language of the box's current entry; nullptr for the empty entry and the separator.
 const Language* current_language(const QComboBox& box);
+// Makes `language` the box's current entry; nullptr (or a language not listed) the empty one.
+void select_language(QComboBox& box, const Language* language);
 
 } // namespace quillane

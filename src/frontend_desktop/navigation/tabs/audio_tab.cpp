@@ -71,4 +71,8 @@ void AudioTab::_load_delay(const MediaInfoReport& media_info, const QString& fil
     delay_spinbox->setValue(delay);
 }
 
+void AudioTab::_apply_own_fields(const AudioState& state) {
+    delay_spinbox->setValue(state.delay_ms);
+}
+
 } // namespace quillane

@@ -158,6 +158,7 @@ void BaseTab::_build_fields() {
 
 void BaseTab::_handle_dropped_file(const QStringList& paths) {
     _stop_reset_timer();
+    _apply_after_report = nullptr;
     if (paths.isEmpty())
         return;
     const QString path = resolved_path(paths.first());
@@ -190,6 +191,25 @@ void BaseTab::_inspect_file(const QString& path) {
     emit hub.tab_loaded();
 }
 
+void BaseTab::_load_file_then(const QString& path, std::function<void()> apply) {
+    _stop_reset_timer();
+    input_entry->setPlainText(path);
+    input_entry->setToolTip(path);
+    _apply_after_report = std::move(apply);
+    _apply_for_inspection = _inspection_count + 1;
+    _inspect_file(path);
+}
+
+void BaseTab::_run_apply_after_report(quint64 inspection) {
+    if (!_apply_after_report || inspection != _apply_for_inspection)
+        return;
+    const std::function<void()> apply = std::move(_apply_after_report);
+    _apply_after_report = nullptr;
+    // A page that turned the file away stays empty.
+    if (!input_entry->toPlainText().trimmed().isEmpty())
+        apply();
+}
+
 void BaseTab::_receive_result(quint64 inspection, const QVariant& result) {
     const auto media_info = result.value<MediaInfoResult>();
     if (inspection != _inspection_count) {
@@ -203,6 +223,7 @@ void BaseTab::_receive_result(quint64 inspection, const QVariant& result) {
     auto end_busy = qScopeGuard(&BaseTab::end_busy_state);
     _on_media_info_finished(media_info);
     end_busy.dismiss();
+    _run_apply_after_report(inspection);
 }
 
 void BaseTab::_receive_failure(quint64 inspection, const QString& message) {
@@ -214,6 +235,7 @@ void BaseTab::_receive_failure(quint64 inspection, const QString& message) {
     auto end_busy = qScopeGuard(&BaseTab::end_busy_state);
     _on_media_info_failed(message);
     end_busy.dismiss();
+    _run_apply_after_report(inspection);
 }
 
 void BaseTab::_open_file_dialog() {
@@ -272,6 +294,7 @@ void BaseTab::_stop_reset_timer() {
 }
 
 void BaseTab::reset_tab() {
+    _apply_after_report = nullptr;
     input_entry->clear();
     input_entry->setToolTip(OPEN_FILE_TIP);
     lang_combo->setCurrentIndex(0);

@@ -87,6 +87,13 @@ protected:
     static QString resolved_path(const QString& path);
     // Starts the background inspection of an absolute path: busy window, then tab_loaded.
     void _inspect_file(const QString& path);
+    // Takes a stored job's file as a drop would (without resolving it again), and once its report
+    // has been applied (or could not be read) calls `apply`, which sets the page's fields from
+    // the stored state. A file taken meanwhile drops `apply`.
+    void _load_file_then(const QString& path, std::function<void()> apply);
+    // While a stored state waits for its file's report: pages then skip what only a new file
+    // asks for (the video page's track import and output proposal).
+    bool _loading_stored_state() const { return bool(_apply_after_report); }
     // Every form ends with _parse_file_done().
     virtual void _on_media_info_finished(const MediaInfoResult& result);
     void _on_media_info_failed(const QString& message);
@@ -127,6 +134,9 @@ private:
     QTimer* _reset_timer;
     // Numbers the inspections: only the report of the file taken last is applied.
     quint64 _inspection_count = 0;
+    std::function<void()> _apply_after_report;
+    quint64 _apply_for_inspection = 0;
+    void _run_apply_after_report(quint64 inspection);
 };
 
 // A page that exports a state record of type State (VideoState, AudioState, ...).

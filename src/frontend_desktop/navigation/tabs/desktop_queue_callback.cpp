@@ -21,4 +21,8 @@ void DesktopQueueCallback::on_save_failed(const QString& message) {
     emit _page._save_failed_signal(message);
 }
 
+void DesktopQueueCallback::on_queue_reordered() {
+    emit _page._queue_reordered_signal();
+}
+
 } // namespace quillane

@@ -17,6 +17,7 @@ public:
     void on_job_status_changed(const MuxJob& job) override;
     void on_job_progress(const MuxJob& job, double progress, const QString& message) override;
     void on_save_failed(const QString& message) override;
+    void on_queue_reordered() override;
 
 private:
     OutputTab& _page;

@@ -10,6 +10,7 @@
 #include "frontend_desktop/widgets/preset_title_editor.h"
 #include "frontend_desktop/widgets/widget_helpers.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -110,6 +111,9 @@ QWidget* GeneralSettingsTab::_build_content() {
     mp4box_browse_btn->setCursor(Qt::PointingHandCursor);
     connect(mp4box_browse_btn, &QToolButton::clicked, this, &GeneralSettingsTab::_browse_mp4box);
 
+    start_on_add_check = new QCheckBox(QStringLiteral("Start the queue when a job is added"));
+    notify_finished_check = new QCheckBox(QStringLiteral("Notify me when the queue has finished"));
+
     audio_titles_editor = new PresetTitleEditor;
     audio_titles_editor->setMinimumHeight(EDITOR_MIN_HEIGHT);
     subtitle_titles_editor = new PresetTitleEditor;
@@ -123,6 +127,9 @@ QWidget* GeneralSettingsTab::_build_content() {
     layout->addLayout(row_of(log_level_combo, log_level_open_dir_btn));
     layout->addWidget(new QLabel(QStringLiteral("Mp4Box Path")));
     layout->addLayout(row_of(mp4box_line_edit, mp4box_browse_btn));
+    layout->addWidget(new QLabel(QStringLiteral("Queue")));
+    layout->addWidget(start_on_add_check);
+    layout->addWidget(notify_finished_check);
     layout->addWidget(build_h_line(SEPARATOR_MARGINS));
     layout->addWidget(new QLabel(QStringLiteral("Audio Preset Titles")));
     layout->addWidget(hint_label(
@@ -147,6 +154,8 @@ void GeneralSettingsTab::_load_from_config() {
         theme_combo->setCurrentIndex(theme_index);
     log_level_combo->setCurrentIndex(log_level_combo->findData(int(conf.log_level())));
     mp4box_line_edit->setText(conf.mp4box_path());
+    start_on_add_check->setChecked(conf.output_start_on_add());
+    notify_finished_check->setChecked(conf.output_notify_finished());
     audio_titles_editor->set_titles(conf.audio_preset_titles());
     subtitle_titles_editor->set_titles(conf.subtitle_preset_titles());
 }
@@ -156,6 +165,8 @@ void GeneralSettingsTab::save_settings() {
     conf.set_theme(theme_combo->currentText());
     conf.set_log_level(LogLevel(log_level_combo->currentData().toInt()));
     conf.set_mp4box_path(mp4box_line_edit->text());
+    conf.set_output_start_on_add(start_on_add_check->isChecked());
+    conf.set_output_notify_finished(notify_finished_check->isChecked());
     conf.set_audio_preset_titles(audio_titles_editor->get_titles());
     conf.set_subtitle_preset_titles(subtitle_titles_editor->get_titles());
     // A failure to write goes on to the application's handler for unhandled errors; the pages

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -23,6 +24,8 @@ public:
     QToolButton* log_level_open_dir_btn;
     QLineEdit* mp4box_line_edit;
     QToolButton* mp4box_browse_btn;
+    QCheckBox* start_on_add_check;
+    QCheckBox* notify_finished_check;
     PresetTitleEditor* audio_titles_editor;
     PresetTitleEditor* subtitle_titles_editor;
     QPushButton* save_btn;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QStringList>
 
 #include <algorithm>
@@ -9,9 +10,9 @@
 namespace quillane {
 
 namespace {
-const QStringList HEADER_LABELS{QStringLiteral("Status"), QStringLiteral("Output File"),
-                                QStringLiteral("Progress"), QStringLiteral("Details"),
-                                QStringLiteral("Actions")};
+const QStringList HEADER_LABELS{QStringLiteral("Status"),   QStringLiteral("Output File"),
+                                QStringLiteral("Progress"), QStringLiteral("Time"),
+                                QStringLiteral("Details"),  QStringLiteral("Actions")};
 
 // The full path in pieces of a fixed length, one a line.
 QString wrapped_path(const QString& path, int line_length) {
@@ -48,7 +49,57 @@ JobTableModel::Row JobTableModel::row_of(const MuxJob& job, bool confirming) {
             job.output_file,
             job.progress,
             job.error_message && !job.error_message->isEmpty(),
-            confirming && is_active_status(job.status)};
+            confirming && is_active_status(job.status),
+            job.started_at,
+            job.completed_at};
+}
+
+JobTableModel::JobTableModel(QObject* parent) : QAbstractTableModel(parent) {
+    _clock.start();
+}
+
+void JobTableModel::forget_ended_jobs() {
+    for (auto it = _running.begin(); it != _running.end();) {
+        const auto row = _row_of.constFind(it.key());
+        if (row == _row_of.constEnd() || _rows[size_t(*row)].status != JobStatus::PROCESSING)
+            it = _running.erase(it);
+        else
+            ++it;
+    }
+}
+
+void JobTableModel::track_running(const Row& before, const Row& after) {
+    if (after.status != JobStatus::PROCESSING)
+        _running.remove(after.job_id);
+    else if (before.status != JobStatus::PROCESSING && !_running.contains(after.job_id))
+        _running.insert(after.job_id, ProgressRate());
+}
+
+void JobTableModel::tick() {
+    for (auto it = _running.cbegin(); it != _running.cend(); ++it) {
+        const auto row = _row_of.constFind(it.key());
+        if (row == _row_of.constEnd())
+            continue;
+        const QModelIndex cell = index(*row, TIME);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+}
+
+QString JobTableModel::time_text(const Row& row) const {
+    if (!row.started_at)
+        return {};
+    if (row.status == JobStatus::PROCESSING) {
+        const auto running = _running.constFind(row.job_id);
+        if (running == _running.constEnd())
+            return {};
+        const QString elapsed =
+            duration_text(seconds_between(*row.started_at, LocalDateTime::now()));
+        const std::optional<qint64> left = running->seconds_left(_clock.elapsed());
+        return left ? QStringLiteral("%1 (%2 left)").arg(elapsed, duration_text(*left)) : elapsed;
+    }
+    if (row.completed_at && is_finished_status(row.status))
+        return duration_text(seconds_between(*row.started_at, *row.completed_at));
+    return {};
 }
 
 void JobTableModel::set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>& confirming) {
@@ -62,10 +113,13 @@ void JobTableModel::set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>&
         std::equal(_rows.begin(), _rows.end(), rows.begin(),
                    [](const Row& a, const Row& b) { return a.job_id == b.job_id; });
     if (!keeps_rows) {
+        if (reorder_rows(rows))
+            return;
         beginResetModel();
         _rows = std::move(rows);
         _row_of.clear();
         index_rows(0);
+        forget_ended_jobs();
         endResetModel();
         return;
     }
@@ -77,6 +131,7 @@ void JobTableModel::set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>&
     for (int i = 0; i < kept; ++i) {
         if (_rows[size_t(i)] == rows[size_t(i)])
             continue;
+        track_running(_rows[size_t(i)], rows[size_t(i)]);
         _rows[size_t(i)] = rows[size_t(i)];
         first_changed = first_changed < 0 ? i : first_changed;
         last_changed = i;
@@ -92,6 +147,30 @@ void JobTableModel::set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>&
     }
 }
 
+bool JobTableModel::reorder_rows(std::vector<Row>& rows) {
+    if (rows.size() != _rows.size())
+        return false;
+    QHash<QUuid, int> new_row_of;
+    new_row_of.reserve(qsizetype(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (!_row_of.contains(rows[size_t(i)].job_id))
+            return false;
+        new_row_of.insert(rows[size_t(i)].job_id, i);
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from)
+        to << index(new_row_of.value(_rows[size_t(old.row())].job_id), old.column());
+    _rows = std::move(rows);
+    _row_of = std::move(new_row_of);
+    forget_ended_jobs();
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
+}
+
 void JobTableModel::index_rows(int from) {
     for (int i = from; i < int(_rows.size()); ++i)
         _row_of.insert(_rows[size_t(i)].job_id, i);
@@ -102,6 +181,8 @@ bool JobTableModel::set_progress(const QUuid& job_id, double progress) {
     if (found == _row_of.constEnd())
         return false;
     Row& row = _rows[size_t(*found)];
+    if (const auto running = _running.find(job_id); running != _running.end())
+        running->add(_clock.elapsed(), progress);
     if (row.progress != progress) {
         row.progress = progress;
         const QModelIndex cell = index(*found, PROGRESS);
@@ -117,6 +198,7 @@ bool JobTableModel::update_job(const MuxJob& job, bool confirming) {
     Row updated = row_of(job, confirming);
     Row& row = _rows[size_t(*found)];
     if (!(row == updated)) {
+        track_running(row, updated);
         row = std::move(updated);
         emit dataChanged(index(*found, 0), index(*found, COLUMN_COUNT - 1));
     }
@@ -163,6 +245,8 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
             return QFileInfo(row.output_file).fileName();
         if (column == PROGRESS)
             return progress_text(row.progress);
+        if (column == TIME)
+            return time_text(row);
         return {};
     case JOB_ID_ROLE:
         return row.job_id;
@@ -182,7 +266,7 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
             return QColor(Qt::black);
         return {};
     case Qt::TextAlignmentRole:
-        if (column == STATUS || column == PROGRESS)
+        if (column == STATUS || column == PROGRESS || column == TIME)
             return int(Qt::AlignCenter);
         return {};
     default:
@@ -198,7 +282,57 @@ QVariant JobTableModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 Qt::ItemFlags JobTableModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    // Drops land between rows, never on one.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.row() < int(_rows.size()) && _rows[size_t(index.row())].status == JobStatus::QUEUED)
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList JobTableModel::mimeTypes() const {
+    return {JOB_IDS_MIME_TYPE};
+}
+
+QMimeData* JobTableModel::mimeData(const QModelIndexList& indexes) const {
+    QList<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && !rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList ids;
+    for (int row : rows)
+        ids << _rows[size_t(row)].job_id.toString(QUuid::WithoutBraces);
+    auto* data = new QMimeData;
+    data->setData(JOB_IDS_MIME_TYPE, ids.join(QLatin1Char('\n')).toUtf8());
+    return data;
+}
+
+Qt::DropActions JobTableModel::supportedDropActions() const {
+    return Qt::MoveAction;
+}
+
+bool JobTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                 const QModelIndex& parent) {
+    if (action == Qt::IgnoreAction)
+        return true;
+    if (!data || !data->hasFormat(JOB_IDS_MIME_TYPE))
+        return false;
+    if (row < 0)
+        row = parent.isValid() ? parent.row() : rowCount();
+    QList<QUuid> ids;
+    for (const QByteArray& text : data->data(JOB_IDS_MIME_TYPE).split('\n')) {
+        const QUuid id = QUuid::fromString(QLatin1String(text));
+        if (!id.isNull())
+            ids << id;
+    }
+    if (ids.isEmpty())
+        return false;
+    // The queue decides what moves; its listener then refills the table. Returning true lets
+    // the view try to remove the dragged rows, which this model refuses (removeRows).
+    emit move_requested(ids, row);
+    return true;
 }
 
 } // namespace quillane

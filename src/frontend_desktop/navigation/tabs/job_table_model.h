@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/job_timing.h"
 #include "core/payloads/mux_job.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -13,18 +15,22 @@ namespace quillane {
 
 // The queue as the output page shows it: one row per job, in queue order. Refilling it with the
 // same jobs in the same order only repaints the rows that changed, and a progress update only
-// its cell, so a large queue stays cheap to redraw.
+// its cell, so a large queue stays cheap to redraw; the same jobs in another order keep their
+// selection. QUEUED rows can be dragged to another place: a drop asks for the move with
+// move_requested and changes nothing itself.
 class JobTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { STATUS, OUTPUT_FILE, PROGRESS, DETAILS, ACTIONS, COLUMN_COUNT };
+    enum Column { STATUS, OUTPUT_FILE, PROGRESS, TIME, DETAILS, ACTIONS, COLUMN_COUNT };
     // Every cell of a row carries its job id under this role (the status cell as Qt's user data).
     static constexpr int JOB_ID_ROLE = Qt::UserRole;
     // The text of the button drawn in a cell; empty when the cell has none.
     static constexpr int BUTTON_ROLE = Qt::UserRole + 1;
     static constexpr int TOOLTIP_LINE_LENGTH = 60;
+    static inline const QString JOB_IDS_MIME_TYPE =
+        QStringLiteral("application/x-quillane-job-ids");
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit JobTableModel(QObject* parent = nullptr);
 
     // `confirming` holds the jobs whose Cancel button waits for its second click.
     void set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>& confirming);
@@ -34,6 +40,8 @@ public:
     bool update_job(const MuxJob& job, bool confirming);
     // How many rows show a job in this status.
     int status_count(JobStatus status) const;
+    // Repaints the Time cells of the jobs running now (their elapsed time and time left).
+    void tick();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,6 +50,20 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    QUuid job_id_at(int row) const { return _rows[size_t(row)].job_id; }
+    JobStatus status_at(int row) const { return _rows[size_t(row)].status; }
+
+signals:
+    // The dragged jobs are to stand before the job now at `row` (rowCount(): at the end).
+    void move_requested(const QList<QUuid>& job_ids, int row);
+
+public:
     static QString progress_text(double progress);
     static QColor status_color(JobStatus status);
 
@@ -53,15 +75,27 @@ private:
         double progress;
         bool has_error_message;
         bool confirming;
+        std::optional<LocalDateTime> started_at;
+        std::optional<LocalDateTime> completed_at;
         bool operator==(const Row&) const = default;
     };
 
     static Row row_of(const MuxJob& job, bool confirming);
     QString button_text(const Row& row, int column) const;
+    QString time_text(const Row& row) const;
+    // Notes which jobs were seen starting, and forgets those that ended.
+    void track_running(const Row& before, const Row& after);
+    void forget_ended_jobs();
     void index_rows(int from);
+    // The same jobs in another order: rows move, selections and current cells with them.
+    bool reorder_rows(std::vector<Row>& rows);
 
     std::vector<Row> _rows;
     QHash<QUuid, int> _row_of;
+    // Jobs seen going PROCESSING while the table was shown: only their time runs (one stored
+    // as PROCESSING by an earlier run is not running at all).
+    QHash<QUuid, ProgressRate> _running;
+    QElapsedTimer _clock;
 };
 
 } // namespace quillane

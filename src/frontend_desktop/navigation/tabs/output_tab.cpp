@@ -8,6 +8,7 @@
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/table_button_delegate.h"
+#include "frontend_desktop/utils/desktop_notifier.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/icon_theme_swapper.h"
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
@@ -41,6 +42,10 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
     setObjectName(QStringLiteral("OutputTab"));
     const std::optional<QString> notice = queue_manager.enable_persistence();
     callback = std::make_unique<DesktopQueueCallback>(*this);
+    auto* notifier = new DesktopNotifier(this);
+    notify_finished = [notifier](const QString& summary, const QString& body) {
+        notifier->notify(summary, body);
+    };
     queue_manager.register_callback(callback.get());
 
     connect(&GSigs(), &GlobalSignals::video_generate_output_filepath, this,
@@ -53,6 +58,7 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
     // operation that failed (the add handler, a cancel), but once that has returned.
     connect(this, &OutputTab::_save_failed_signal, this, &OutputTab::_on_save_failed_ui,
             Qt::QueuedConnection);
+    connect(this, &OutputTab::_queue_reordered_signal, this, &OutputTab::rebuild_table);
 
     _build_layout();
     reset_check_box->setChecked(Conf().output_add_and_clear());
@@ -96,12 +102,18 @@ void OutputTab::_build_layout() {
     connect(start_button, &QPushButton::clicked, this, &OutputTab::_on_start_clicked);
 
     queue_model = new JobTableModel(this);
+    // The running jobs' elapsed time and time left.
+    auto* clock = new QTimer(this);
+    clock->setInterval(TIME_TICK_MS);
+    connect(clock, &QTimer::timeout, queue_model, &JobTableModel::tick);
+    clock->start();
     queue_table = new QTableView(this);
     queue_table->setModel(queue_model);
     queue_table->setFrameShape(QFrame::Box);
     queue_table->setFrameShadow(QFrame::Sunken);
     queue_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    queue_table->setSelectionMode(QAbstractItemView::NoSelection);
+    queue_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    queue_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Reachable with Tab, so its buttons can be pressed from the keyboard.
     queue_table->setFocusPolicy(Qt::StrongFocus);
     // One line per job; the full path is in the tooltip.
@@ -112,6 +124,7 @@ void OutputTab::_build_layout() {
     auto* buttons = new TableButtonDelegate(queue_table, JobTableModel::BUTTON_ROLE);
     queue_table->setItemDelegate(buttons);
     connect(buttons, &TableButtonDelegate::clicked, this, &OutputTab::_on_table_button);
+    _build_queue_actions();
 
     counters_label = new QLabel(QStringLiteral("Queue: 0 jobs | 0 queued | 0 processing"), this);
     progress_bar = new QProgressBar(this);
@@ -159,6 +172,7 @@ void OutputTab::_update_counters() {
                                 .arg(queue_model->status_count(JobStatus::PROCESSING)));
     progress_bar->setMaximum(total > 0 ? total : 100);
     progress_bar->setValue(total > 0 ? queue_model->status_count(JobStatus::COMPLETED) : 0);
+    _update_queue_actions();
 }
 
 void OutputTab::_on_job_added_ui() {
@@ -189,6 +203,10 @@ void OutputTab::_on_start_clicked(bool checked) {
         stop_queue();
         return;
     }
+    _start_queue();
+}
+
+void OutputTab::_start_queue() {
     if (queue_manager.get_queued_jobs().empty()) {
         start_button->setChecked(false);
         return;
@@ -198,6 +216,8 @@ void OutputTab::_on_start_clicked(bool checked) {
         _close_pending = false;
         emit GSigs().main_window_clear_status_tip();
     }
+    _run_completed = 0;
+    _run_failed = 0;
     _start_worker();
 }
 
@@ -206,6 +226,7 @@ void OutputTab::_start_worker() {
     start_button->setChecked(true);
     auto* started = new MuxWorker(queue_manager, this, mp4box_path);
     worker = started;
+    connect(started, &MuxWorker::job_finished, this, &OutputTab::_count_finished_job);
     connect(started, &MuxWorker::job_finished, this, &OutputTab::rebuild_table);
     connect(started, &MuxWorker::job_failed, this, &OutputTab::_on_job_failed);
     connect(started, &QThread::finished, this, [this, started] { _on_worker_finished(started); });
@@ -230,10 +251,12 @@ void OutputTab::_on_worker_finished(MuxWorker* finished) {
     if (finished == worker) {
         worker = nullptr;
         // A job added after the worker last looked keeps the queue going.
-        if (!queue_manager.get_queued_jobs().empty())
+        if (!queue_manager.get_queued_jobs().empty()) {
             _start_worker();
-        else
+        } else {
             stop_queue();
+            _announce_queue_finished();
+        }
     }
     // A worker let go by Stop ends here too; the queue it once ran may have been restarted.
     finished->deleteLater();
@@ -246,7 +269,27 @@ void OutputTab::_on_worker_finished(MuxWorker* finished) {
     }
 }
 
+void OutputTab::_count_finished_job(const QUuid& job_id) {
+    const std::optional<JobStatus> status = queue_manager.get_job_status(job_id);
+    _run_completed += status == JobStatus::COMPLETED;
+    _run_failed += status == JobStatus::FAILED;
+}
+
+void OutputTab::_announce_queue_finished() {
+    // Cancelled jobs alone are no news: whoever cancelled them is at the window.
+    if (_run_completed + _run_failed == 0 || !Conf().output_notify_finished() || !notify_finished)
+        return;
+    const QString completed = _run_completed == 1
+                                  ? QStringLiteral("1 job completed")
+                                  : QStringLiteral("%1 jobs completed").arg(_run_completed);
+    notify_finished(QStringLiteral("Queue finished"),
+                    QStringLiteral("%1, %2 failed").arg(completed).arg(_run_failed));
+    _run_completed = 0;
+    _run_failed = 0;
+}
+
 void OutputTab::_on_job_failed(const QUuid& job_id, const QString& error) {
+    ++_run_failed;
     if (queue_manager.get_job(job_id))
         queue_manager.update_job_status(job_id, JobStatus::FAILED, error);
     emit GSigs().main_window_update_status_tip(

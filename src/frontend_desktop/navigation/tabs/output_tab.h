@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -23,6 +24,7 @@ class DNDPushButton;
 class DesktopQueueCallback;
 class JobTableModel;
 class MuxWorker;
+class QueueActions;
 
 // The queue page: shows the job queue as a table, runs it on a worker thread, cancels, removes
 // and clears jobs and shows the error details of failed ones. It also carries the controls with
@@ -34,6 +36,7 @@ public:
     static constexpr int STOP_WAIT_MS = 2500;
     static constexpr int FAILURE_TIP_MS = 5000;
     static constexpr int FAILURE_TIP_LENGTH = 75;
+    static constexpr int TIME_TICK_MS = 1000;
 
     // Attaches persistence to the queue, so the stored jobs show at once.
     explicit OutputTab(QWidget* main_window,
@@ -49,6 +52,9 @@ public:
     QHash<QUuid, QTimer*> cancel_timers;
     // Where the workers' engines find MP4Box; empty means the settings' mp4box_path.
     VideoMuxer::PathSource mp4box_path;
+    // How "Queue finished" reaches the user when the queue has run out of jobs (unless the
+    // settings turn it off); by default a desktop notification. Tests replace it.
+    std::function<void(const QString& summary, const QString& body)> notify_finished;
 
     QPlainTextEdit* output_field;
     // Takes no drops: it is given no file types.
@@ -61,6 +67,8 @@ public:
     JobTableModel* queue_model;
     QLabel* counters_label;
     QProgressBar* progress_bar;
+    // The table's context menu and keys (output_tab_queue_actions.cpp).
+    QueueActions* queue_actions;
 
     void rebuild_table();
     void stop_queue();
@@ -71,6 +79,7 @@ signals:
     void _job_status_changed_signal(const QUuid& job_id);
     void _job_progress_signal(const QUuid& job_id, double progress, const QString& message);
     void _save_failed_signal(const QString& message);
+    void _queue_reordered_signal();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,7 +102,14 @@ private:
     void _build_layout();
     // The counters label and the progress bar, from the table's rows.
     void _update_counters();
+    // Starts the queue from the stopped state when it has QUEUED jobs.
+    void _start_queue();
     void _start_worker();
+    void _count_finished_job(const QUuid& job_id);
+    void _announce_queue_finished();
+    // What the queue did since it was last started, for "Queue finished".
+    int _run_completed = 0;
+    int _run_failed = 0;
     void _on_worker_finished(MuxWorker* finished);
     void _on_cancel_clicked(const QUuid& job_id);
     void _cancel_job(const QUuid& job_id);
@@ -107,6 +123,23 @@ private:
     bool _close_pending = false;
     // The input pages' part of a job: false, with the refusal shown, when the job cannot be built.
     bool _collect_inputs(MuxJob& job);
+    // The selected jobs (output_tab_queue_actions.cpp).
+    enum class Move { Top, Up, Down, Bottom };
+    void _build_queue_actions();
+    // The selected rows, in queue order.
+    QList<int> _selected_rows() const;
+    void _show_queue_menu(const QPoint& position);
+    void _update_queue_actions();
+    void _move_selected(Move move);
+    void _remove_selected();
+    void _retry_selected();
+    void _retry_all_failed();
+    // Editing a job (output_tab_edit.cpp).
+    bool _pages_hold_input() const;
+    void _edit_selected();
+    void _replace_edited_job(const QUuid& added);
+    // The job whose edited form the next "Add to Queue" puts in its place.
+    std::optional<QUuid> _editing_job;
     void _reset_input_pages();
 };
 

@@ -9,6 +9,7 @@
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
+#include "frontend_desktop/navigation/tabs/page_lookup.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
 #include <QCheckBox>
@@ -26,16 +27,6 @@ constexpr int ADDED_TIP_MS = 2000;
 
 void show_tip(const QString& message, int timeout) {
     emit GSigs().main_window_update_status_tip(message, timeout);
-}
-
-// The main window's page for `tab` when it is of class Page; null when it is not, or when the
-// output page stands outside a main window (tests).
-template <class Page> Page* page_of(QWidget* main_window, Tabs tab) {
-    auto* window = qobject_cast<MainWindow*>(main_window);
-    if (!window)
-        return nullptr;
-    const auto it = window->tabs.find(tab);
-    return it == window->tabs.end() ? nullptr : qobject_cast<Page*>(it->second);
 }
 } // namespace
 
@@ -58,10 +49,10 @@ void OutputTab::_on_browse_clicked() {
     else
         start = current;
     // "Add to Queue" asks about an existing file; asking here too would ask twice.
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Select Output File"), start,
-        QStringLiteral("MP4 Files (*.mp4);;All Files (*)"), nullptr,
-        QFileDialog::DontConfirmOverwrite);
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Select Output File"), start,
+                                     QStringLiteral("MP4 Files (*.mp4);;All Files (*)"), nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
     if (!chosen.isEmpty())
         output_field->setPlainText(chosen);
 }
@@ -88,10 +79,12 @@ void OutputTab::_on_add_clicked() {
     if (!_collect_inputs(job))
         return;
     job.output_file = output_path;
-    queue_manager.add_job(job);
+    _replace_edited_job(queue_manager.add_job(job));
     show_tip(QStringLiteral("Job added to queue"), ADDED_TIP_MS);
     if (reset_check_box->isChecked())
         _reset_input_pages();
+    if (Conf().output_start_on_add() && !worker)
+        _start_queue();
 }
 
 bool OutputTab::_collect_inputs(MuxJob& job) {

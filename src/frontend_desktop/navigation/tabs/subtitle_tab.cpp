@@ -46,4 +46,8 @@ void SubtitleTab::_load_forced_flag(const MediaInfoReport& media_info) {
     forced_checkbox->setChecked(forced);
 }
 
+void SubtitleTab::_apply_own_fields(const SubtitleState& state) {
+    forced_checkbox->setChecked(state.forced);
+}
+
 } // namespace quillane

@@ -26,6 +26,7 @@ protected:
     // An MP4 track is forced by its own flag only; any other file by "forced" or "foreign" in
     // its name.
     void _load_forced_flag(const MediaInfoReport& media_info) override;
+    void _apply_own_fields(const SubtitleState& state) override;
 };
 
 } // namespace quillane

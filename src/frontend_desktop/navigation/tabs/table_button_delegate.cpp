@@ -100,6 +100,10 @@ bool TableButtonDelegate::eventFilter(QObject* watched, QEvent* event) {
         emit clicked(current);
         return true;
     }
+    // The view is no editor: the base class would take its losing the focus for an editor's
+    // and ask the view to commit and close it (Qt then warns, and the warning opens a dialog).
+    if (watched == _view)
+        return false;
     if (watched != _view->viewport())
         return QStyledItemDelegate::eventFilter(watched, event);
     switch (event->type()) {

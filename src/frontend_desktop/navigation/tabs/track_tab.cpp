@@ -3,6 +3,7 @@
 #include "core/media/media_flags.h"
 #include "core/track_states.h"
 #include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/widgets/language_combo_box.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "frontend_desktop/widgets/track_selector_dialog.h"
 
@@ -55,6 +56,17 @@ template <class State> bool TrackTabOf<State>::is_tab_ready() const {
 template <class State> void TrackTabOf<State>::_handle_dropped_file(const QStringList& paths) {
     selected_track_id.reset();
     BaseTabOf<State>::_handle_dropped_file(paths);
+}
+
+template <class State> void TrackTabOf<State>::load_state(const State& state) {
+    selected_track_id = state.track_id;
+    this->_load_file_then(state.input_file, [this, state] {
+        select_language(*this->lang_combo, state.language);
+        this->title_combo->setEditText(state.title);
+        this->default_checkbox->setChecked(state.default_);
+        selected_track_id = state.track_id;
+        _apply_own_fields(state);
+    });
 }
 
 template <class State> void TrackTabOf<State>::_populate_preset_titles() {
@@ -169,7 +181,9 @@ template <class State> void TrackTabOf<State>::_load_title(const MediaInfoReport
 
 template <class State>
 void TrackTabOf<State>::_load_default_flag(const MediaInfoReport& media_info) {
-    if (_rejected)
+    // A stored track brings its own flag; taking the file's first would take the flag away
+    // from the container's other pages.
+    if (_rejected || this->_loading_stored_state())
         return;
     const MediaInfoTrack* track = _chosen_track(media_info);
     // Turning it on takes the flag away from the container's other pages.
@@ -186,6 +200,17 @@ std::vector<State> export_all_track_states(const MultiTabbedTabWidget& container
         }
     }
     return states;
+}
+
+template <class State>
+void load_track_states(MultiTabbedTabWidget& container, const std::vector<State>& states) {
+    container.reset_to_single_tab();
+    for (size_t k = 0; k < states.size(); ++k) {
+        QWidget* widget =
+            k == 0 ? container.get_all_tab_widgets().front() : container.add_new_tab();
+        if (auto* page = dynamic_cast<TrackTabOf<State>*>(widget))
+            page->load_state(states[k]);
+    }
 }
 
 template <class State>
@@ -216,6 +241,8 @@ template class TrackTabOf<AudioState>;
 template class TrackTabOf<SubtitleState>;
 template std::vector<AudioState> export_all_track_states(const MultiTabbedTabWidget&);
 template std::vector<SubtitleState> export_all_track_states(const MultiTabbedTabWidget&);
+template void load_track_states(MultiTabbedTabWidget&, const std::vector<AudioState>&);
+template void load_track_states(MultiTabbedTabWidget&, const std::vector<SubtitleState>&);
 template void import_video_tracks<AudioState>(MultiTabbedTabWidget&,
                                               const std::vector<MediaInfoTrack>&, const QString&,
                                               const QList<int>&);

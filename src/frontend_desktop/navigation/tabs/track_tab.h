@@ -46,6 +46,9 @@ public:
 
     bool is_tab_ready() const override;
     void _handle_dropped_file(const QStringList& paths) override;
+    // A queued job's track back on the page: its file is inspected again (standing for the
+    // stored track, so no track is asked for), then the stored values replace the file's.
+    void load_state(const State& state);
 
     // Refills the title list from the configuration, keeping the current title.
     void _populate_preset_titles();
@@ -69,6 +72,8 @@ protected:
     void _load_language(const MediaInfoReport& media_info) override;
     void _load_title(const MediaInfoReport& media_info) override;
     void _load_default_flag(const MediaInfoReport& media_info) override;
+    // The fields that only one kind of page has (delay for audio, Forced for subtitles).
+    virtual void _apply_own_fields(const State& state) = 0;
 
 private:
     // The track to show: the selected one, or the user's pick of a container's several, or the
@@ -85,6 +90,11 @@ private:
 // are left out.
 template <class State>
 std::vector<State> export_all_track_states(const MultiTabbedTabWidget& container);
+
+// Replaces the container's pages with one page per stored state (a queued job's tracks), each
+// taking its file as a drop would and then the state's own values (State's page: load_state).
+template <class State>
+void load_track_states(MultiTabbedTabWidget& container, const std::vector<State>& states);
 
 // Replaces the container's pages with one page per track of the video file whose ID is listed,
 // in report order. Each page takes the file as if dropped and then stands for its track.

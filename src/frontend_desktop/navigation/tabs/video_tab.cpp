@@ -89,8 +89,22 @@ void VideoTab::reset_tab() {
     title_entry->clear();
 }
 
+void VideoTab::load_state(const VideoState& state) {
+    _load_file_then(state.input_file, [this, state] {
+        select_language(*lang_combo, state.language);
+        title_entry->setText(state.title);
+        delay_spinbox->setValue(state.delay_ms);
+    });
+}
+
 void VideoTab::_on_media_info_finished(const MediaInfoResult& result) {
     const MediaInfoReport& media_info = result.report;
+    if (_loading_stored_state() && first_video_track(media_info)) {
+        // The job brings its own tracks, chapters and output file.
+        _update_ui(media_info, result.file_path);
+        _parse_file_done();
+        return;
+    }
     if (!first_video_track(media_info)) {
         const QString text =
             QStringLiteral("No video track found in file: %1").arg(result.file_path);

@@ -25,6 +25,9 @@ public:
     bool is_tab_ready() const override;
     std::optional<VideoState> export_state() const override;
     Q_INVOKABLE void reset_tab() override;
+    // A queued job's video back on the page: its file is inspected again, then the stored
+    // language, title and delay replace what the file suggests. Offers no track import.
+    void load_state(const VideoState& state);
 
     // The video title is free text without presets; it takes title_combo's place.
     QLineEdit* title_entry;

@@ -1,0 +1,172 @@
+// What the queue page shows and says about running jobs: the Time column (elapsed time, time
+// left, duration) and "Queue finished" once the queue has run out of jobs.
+#include "core/config.h"
+#include "core/settings/runtime_dirs.h"
+#include "frontend_desktop/application.h"
+#include "frontend_desktop/error_hooks.h"
+#include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "frontend_desktop/navigation/tabs/mux_worker.h"
+#include "frontend_desktop/navigation/tabs/output_tab.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace quillane;
+
+namespace {
+const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
+
+MuxJob job_writing(const QString& output) {
+    MuxJob job;
+    job.video = VideoState{kData + "/media/video.mp4", nullptr, "", 0};
+    job.output_file = output;
+    return job;
+}
+} // namespace
+
+class TestQueueRun : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _tmp;
+    std::unique_ptr<QueueManager> _queue;
+    std::unique_ptr<OutputTab> _page;
+    QStringList _notices;
+
+    void open_page() {
+        _page.reset();
+        _queue = std::make_unique<QueueManager>();
+        _page = std::make_unique<OutputTab>(nullptr, *_queue);
+        _page->notify_finished = [this](const QString& summary, const QString& body) {
+            _notices << summary + QLatin1Char('|') + body;
+        };
+        _page->resize(900, 400);
+        _page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
+    }
+
+    void use_scenario(const QString& transcript, const QByteArray& extra = {}) {
+        const QString path = _tmp.filePath("scenario.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("transcript=" + QFile::encodeName(kData + "/mp4box/" + transcript) +
+                "\nwrite_output=1\n" + extra);
+        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
+    }
+
+    QString time_cell(int row) const {
+        return _page->queue_model->index(row, JobTableModel::TIME).data().toString();
+    }
+
+private slots:
+    void initTestCase() {
+        set_error_presenter([](const QString&, const QString&, QWidget*) {});
+        QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
+        Conf().set_mp4box_path(QStringLiteral(FAKE_MP4BOX));
+    }
+    void init() {
+        QFile::remove(QDir(CONFIG_DIR()).filePath("queue.db"));
+        _notices.clear();
+        Conf().set_output_notify_finished(true);
+        open_page();
+    }
+    void cleanup() {
+        _page.reset();
+        _queue.reset();
+    }
+
+    void time_column_shows_running_and_finished_jobs() {
+        QCOMPARE(_page->queue_model->headerData(JobTableModel::TIME, Qt::Horizontal).toString(),
+                 QStringLiteral("Time"));
+        MuxJob finished = job_writing(_tmp.filePath("finished.mp4"));
+        finished.status = JobStatus::COMPLETED;
+        finished.started_at = LocalDateTime{QDate(2026, 12, 15), QTime(10, 0, 0), 0};
+        finished.completed_at = LocalDateTime{QDate(2026, 12, 15), QTime(10, 2, 5), 300};
+        _queue->add_job(finished);
+        const QUuid waiting = _queue->add_job(job_writing(_tmp.filePath("waiting.mp4")));
+        _page->rebuild_table();
+        QCOMPARE(time_cell(0), QStringLiteral("2:05"));
+        QCOMPARE(time_cell(1), QString());
+
+        _queue->update_job_status(waiting, JobStatus::PROCESSING);
+        QCOMPARE(time_cell(1), QStringLiteral("0:00"));
+        _queue->update_job_progress(waiting, 10.0);
+        QCOMPARE(time_cell(1), QStringLiteral("0:00")); // no time left after one report
+        QSignalSpy changed(_page->queue_model, &QAbstractItemModel::dataChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), OutputTab::TIME_TICK_MS + 1000);
+        const QModelIndex cell = _page->queue_model->index(1, JobTableModel::TIME);
+        QCOMPARE(changed[0][0].toModelIndex(), cell);
+        QCOMPARE(changed[0][1].toModelIndex(), cell);
+
+        _queue->update_job_status(waiting, JobStatus::FAILED, QStringLiteral("stopped"));
+        QVERIFY(!time_cell(1).isEmpty());
+        QVERIFY(!time_cell(1).contains(QLatin1String("left")));
+    }
+
+    void job_left_processing_by_an_earlier_run_shows_no_time() {
+        _page.reset();
+        {
+            QueueManager earlier;
+            earlier.enable_persistence();
+            const QUuid id = earlier.add_job(job_writing(_tmp.filePath("interrupted.mp4")));
+            earlier.update_job_status(id, JobStatus::PROCESSING);
+        }
+        open_page();
+        QCOMPARE(_page->queue_model->index(0, JobTableModel::STATUS).data().toString(),
+                 QStringLiteral("PROCESSING"));
+        QCOMPARE(time_cell(0), QString());
+    }
+
+    void queue_finished_says_what_happened_data() {
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("two completed") << "full_example.txt" << 2 << true
+                                       << QStringList{"Queue finished|2 jobs completed, 0 failed"};
+        QTest::newRow("one failed") << "missing_input.txt" << 1 << true
+                                    << QStringList{"Queue finished|0 jobs completed, 1 failed"};
+        QTest::newRow("turned off") << "full_example.txt" << 1 << false << QStringList{};
+    }
+    void queue_finished_says_what_happened() {
+        QFETCH(QString, transcript);
+        QFETCH(int, jobs);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, notices);
+        Conf().set_output_notify_finished(enabled);
+        use_scenario(transcript);
+        for (int i = 0; i < jobs; ++i)
+            _queue->add_job(job_writing(_tmp.filePath(QStringLiteral("run%1.mp4").arg(i))));
+        _page->start_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(_page->start_button->text(), QStringLiteral("Start Queue"),
+                                  20000);
+        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QCOMPARE(_notices, notices);
+    }
+
+    void stopping_the_queue_announces_nothing() {
+        use_scenario("full_example.txt", "line_delay_ms=2\n");
+        const QUuid first = _queue->add_job(job_writing(_tmp.filePath("first.mp4")));
+        _queue->add_job(job_writing(_tmp.filePath("second.mp4")));
+        _page->start_button->click();
+        QTRY_COMPARE(_queue->get_job(first)->status, JobStatus::PROCESSING);
+        _page->start_button->click(); // stop: the running job ends, no other starts
+        QTRY_VERIFY_WITH_TIMEOUT(_page->findChildren<MuxWorker*>().isEmpty(), 20000);
+        QVERIFY(_notices.isEmpty());
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    QuillaneApplication app(argc, argv);
+    TestQueueRun test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_queue_run.moc"
