@@ -1,5 +1,6 @@
 // Reordering the queue and putting finished jobs back: the order in memory, in the store and
 // after a restart, and what a retried job keeps of its earlier run.
+#include "core/errors.h"
 #include "core/queue_manager.h"
 #include "core/queue_storage.h"
 
@@ -14,8 +15,22 @@ class Reorders : public QueueCallback {
 public:
     int reordered = 0;
     int status_changes = 0;
+    int save_failures = 0;
     void on_queue_reordered() override { ++reordered; }
     void on_job_status_changed(const MuxJob&) override { ++status_changes; }
+    void on_save_failed(const QString&) override { ++save_failures; }
+};
+
+// The real store, whose order writes fail while `failing` is set (a lock held too long).
+class FlakyOrderStore : public QueueStorage {
+public:
+    using QueueStorage::QueueStorage;
+    bool failing = false;
+    void save_order(const QList<QUuid>& order) override {
+        if (failing)
+            throw QuillaneError(QStringLiteral("database is locked"));
+        QueueStorage::save_order(order);
+    }
 };
 
 MuxJob job_named(const QString& out) {
@@ -120,6 +135,32 @@ private slots:
         QueueManager restarted;
         restarted.enable_persistence(std::make_unique<QueueStorage>(db));
         QCOMPARE(names(restarted.get_all_jobs()), QStringLiteral("ecdb"));
+    }
+
+    // A move whose order could not be written is kept in memory and reaches the file with the
+    // next change that can be written.
+    void order_that_failed_to_save_is_written_later() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("queue.db");
+        {
+            auto store = std::make_unique<FlakyOrderStore>(db);
+            FlakyOrderStore* flaky = store.get();
+            QueueManager queue;
+            queue.enable_persistence(std::move(store));
+            Reorders heard;
+            queue.register_callback(&heard);
+            const QList<QUuid> ids = fill(queue, "abc");
+            flaky->failing = true;
+            QVERIFY(queue.move_jobs({ids[2]}, 0));
+            QCOMPARE(names(queue.get_all_jobs()), QStringLiteral("cab"));
+            QCOMPARE(heard.reordered, 1);
+            QCOMPARE(heard.save_failures, 1);
+            flaky->failing = false;
+            queue.update_job_status(ids[1], JobStatus::COMPLETED);
+        }
+        QueueManager restarted;
+        restarted.enable_persistence(std::make_unique<QueueStorage>(db));
+        QCOMPARE(names(restarted.get_all_jobs()), QStringLiteral("cab"));
     }
 
     void retry_puts_a_finished_job_back_at_the_end_data() {
