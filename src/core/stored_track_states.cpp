@@ -86,7 +86,8 @@ int whole_number(JsonReader& r, std::string_view key) {
     if (r.peek_kind() != JsonReader::Kind::Number)
         wrong_type(key, "a whole number");
     const double n = r.read_number();
-    if (n != std::trunc(n) || std::abs(n) > std::numeric_limits<int>::max())
+    if (n != std::trunc(n) || n < std::numeric_limits<int>::min() ||
+        n > std::numeric_limits<int>::max())
         wrong_type(key, "a whole number");
     return static_cast<int>(n);
 }

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace quillane;
 
 namespace {
@@ -117,6 +119,17 @@ private slots:
         QCOMPARE(read_stored_chapter_state("{\"chapters\": null}")->chapters, std::nullopt);
     }
 
+    void whole_numbers_read_back_over_the_whole_int_range() {
+        for (const int n : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+            const AudioState written{QStringLiteral("a"), nullptr, QString(), n, false, n};
+            const auto read = read_stored_audio_states(
+                to_stored_json(nlohmann::ordered_json::array({written.to_dict()})));
+            QCOMPARE(read.size(), 1u);
+            QCOMPARE(read[0].delay_ms, n);
+            QCOMPARE(read[0].track_id, n);
+        }
+    }
+
     void bad_states_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("message");
@@ -130,6 +143,10 @@ private slots:
         QTest::newRow("fraction as track id")
             << "[{\"input_file\": \"s\", \"language\": null, \"title\": \"\", \"default\": false, "
                "\"forced\": false, \"track_id\": 1.5}]"
+            << "'track_id' is not a whole number";
+        QTest::newRow("track id beyond int")
+            << "[{\"input_file\": \"s\", \"language\": null, \"title\": \"\", \"default\": false, "
+               "\"forced\": false, \"track_id\": 2147483648}]"
             << "'track_id' is not a whole number";
         QTest::newRow("unknown language")
             << "[{\"input_file\": \"s\", \"language\": \"zzq\", \"title\": \"\", \"default\": "
