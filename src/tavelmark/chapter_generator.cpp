@@ -97,11 +97,17 @@ std::optional<qint64> start_of(const QString& key) {
            m.captured(4).toInt();
 }
 
+// A name that holds a line break would end its OGM line early and start a line of its own.
+QString one_line(const QString& name) {
+    static const QRegularExpression line_breaks(QStringLiteral("[\\r\\n]+"));
+    return QString(name).replace(line_breaks, QStringLiteral(" "));
+}
+
 std::vector<ChapterEntry> chapters_of(const MediaInfoTrack& menu) {
     std::vector<ChapterEntry> chapters;
     for (const auto& [key, value] : menu.to_data()) {
         if (const auto start = start_of(key))
-            chapters.push_back(ChapterEntry{*start, value.toString()});
+            chapters.push_back(ChapterEntry{*start, one_line(value.toString())});
     }
     std::stable_sort(
         chapters.begin(), chapters.end(),

@@ -103,6 +103,16 @@ private slots:
         QVERIFY(text->contains(QStringLiteral("CHAPTER03=00:00:20.000\n")));
     }
 
+    void line_breaks_in_names_keep_one_line_a_name() {
+        const auto text = auto_gen_chapters(
+            menu_report({"e~:Intro\r- de:Einleitung", "Two\nLines", "CRLF\r\nCHAPTER09=x"}));
+        QVERIFY(text);
+        QCOMPARE(text->count(QLatin1Char('\n')), 6);
+        QVERIFY(!text->contains(QLatin1Char('\r')));
+        QCOMPARE(names_in(*text),
+                 QStringList({"e~:Intro - de:Einleitung", "Two Lines", "CRLF CHAPTER09=x"}));
+    }
+
     void generator_classification_and_file_output() {
         const ChapterGenerator generator;
         const auto numbered = generator._determine_chapter_type(
