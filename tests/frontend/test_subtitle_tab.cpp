@@ -31,8 +31,9 @@ public:
     using SubtitleTab::SubtitleTab;
 };
 
-SubtitlePage* page(MultiSubtitleTab& tab, int i) {
-    return static_cast<SubtitlePage*>(tab.multi_track->get_all_tab_widgets().value(i));
+// The pages are SubtitleTabs; reading one as a SubtitlePage would be undefined behaviour.
+SubtitleTab* page(MultiSubtitleTab& tab, int i) {
+    return static_cast<SubtitleTab*>(tab.multi_track->get_all_tab_widgets().value(i));
 }
 
 } // namespace
@@ -76,7 +77,7 @@ private slots:
         const QString file = dir.filePath(name);
         QVERIFY(QFile::copy(test_media(qPrintable(source)), file));
         MultiSubtitleTab tab;
-        SubtitlePage* subtitle = page(tab, 0);
+        SubtitleTab* subtitle = page(tab, 0);
         subtitle->forced_checkbox->setChecked(!forced);
         subtitle->default_checkbox->setChecked(!is_default);
         Inspections inspections;

@@ -14,9 +14,10 @@ constexpr int BUTTON_MARGIN = 2;
 }
 
 TableButtonDelegate::TableButtonDelegate(QAbstractItemView* view, int button_role)
-    : QStyledItemDelegate(view), _view(view), _button_role(button_role) {
-    _view->viewport()->installEventFilter(this);
-    _view->viewport()->setAttribute(Qt::WA_Hover);
+    : QStyledItemDelegate(view), _view(view), _viewport(view->viewport()),
+      _button_role(button_role) {
+    _viewport->installEventFilter(this);
+    _viewport->setAttribute(Qt::WA_Hover);
     // Space, Enter or Return press the button of the current cell.
     _view->installEventFilter(this);
 }
@@ -78,11 +79,11 @@ QModelIndex TableButtonDelegate::button_at(const QPoint& position) const {
 
 void TableButtonDelegate::set_pressed(const QModelIndex& index) {
     if (_pressed.isValid())
-        _view->viewport()->update(_view->visualRect(_pressed));
+        _viewport->update(_view->visualRect(_pressed));
     _pressed = index;
     _pressed_text = button_text(index);
     if (_pressed.isValid())
-        _view->viewport()->update(_view->visualRect(_pressed));
+        _viewport->update(_view->visualRect(_pressed));
 }
 
 bool TableButtonDelegate::is_press_key(const QEvent* event) {
@@ -104,7 +105,7 @@ bool TableButtonDelegate::eventFilter(QObject* watched, QEvent* event) {
     // and ask the view to commit and close it (Qt then warns, and the warning opens a dialog).
     if (watched == _view)
         return false;
-    if (watched != _view->viewport())
+    if (watched != _viewport)
         return QStyledItemDelegate::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:

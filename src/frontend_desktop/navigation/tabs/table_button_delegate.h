@@ -38,6 +38,9 @@ private:
     void set_pressed(const QModelIndex& index);
 
     QAbstractItemView* const _view;
+    // Kept apart: while the view is destroyed its viewport still sends events, and the view can
+    // no longer be asked for it.
+    QWidget* const _viewport;
     const int _button_role;
     QPersistentModelIndex _pressed;
     QString _pressed_text;
