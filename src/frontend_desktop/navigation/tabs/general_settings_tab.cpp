@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/logger.h"
+#include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/utils/open_explorer.h"
 #include "frontend_desktop/widgets/color_scheme.h"
@@ -169,9 +170,15 @@ void GeneralSettingsTab::save_settings() {
     conf.set_output_notify_finished(notify_finished_check->isChecked());
     conf.set_audio_preset_titles(audio_titles_editor->get_titles());
     conf.set_subtitle_preset_titles(subtitle_titles_editor->get_titles());
-    // A failure to write goes on to the application's handler for unhandled errors; the pages
-    // are then not told, as nothing new was stored.
-    conf.save();
+    // A failure to write is reported as an unhandled error, caught here: an exception passing
+    // through Qt's signal delivery skips Qt's clean-up (the sanitizer build sees the leak). The
+    // pages are then not told, as nothing new was stored.
+    try {
+        conf.save();
+    } catch (...) {
+        report_unhandled_exception(QStringLiteral("Raised while saving the settings."));
+        return;
+    }
     emit GSigs().preset_titles_updated();
 }
 
