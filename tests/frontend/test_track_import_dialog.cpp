@@ -40,6 +40,7 @@ MediaInfoTrack track(const QString& type, const QList<QPair<QString, QString>>& 
     return t;
 }
 
+// Braces, not Ids({1}): clang reads that as a list of one empty id (the size constructor).
 using Ids = QList<std::optional<int>>;
 
 } // namespace
@@ -82,9 +83,9 @@ private slots:
         click(dialog, QDialogButtonBox::Ok);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const TrackImportSelection& chosen = dialog.get_selected_tracks();
-        QCOMPARE(chosen.video, Ids({1}));
+        QCOMPARE(chosen.video, Ids{1});
         QCOMPARE(chosen.audio, Ids({2, 3}));
-        QCOMPARE(chosen.subtitle, Ids({4}));
+        QCOMPARE(chosen.subtitle, Ids{4});
         QVERIFY(chosen.chapters);
         QCOMPARE(chosen.imported_track_count, 5);
     }
