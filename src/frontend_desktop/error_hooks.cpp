@@ -119,7 +119,9 @@ void report_unhandled_exception(const QString& where_text) {
                          .arg(current_exception_message(), current_exception_report());
     if (!where_text.isEmpty())
         report += QLatin1Char('\n') + where_text;
-    if (g_showing_unhandled) {
+    // Widgets belong to the user interface thread: an error raised elsewhere (an event of an
+    // object living on a worker thread) is written aside, never shown from there.
+    if (g_showing_unhandled || !on_ui_thread()) {
         write_aside(UNHANDLED_TITLE, report);
         return;
     }

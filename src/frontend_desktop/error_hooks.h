@@ -29,8 +29,8 @@ public:
 };
 
 // Writes the report of the exception being handled to the log, shows it as "Unhandled
-// Exception", then writes it to standard error. Call it inside a catch block; where_text says what
-// was going on.
+// Exception", then writes it to standard error; off the user interface thread it only writes.
+// Call it inside a catch block; where_text says what was going on.
 void report_unhandled_exception(const QString& where_text);
 
 // The message handler behind ErrorHooks, reachable for tests of the threading rules.

@@ -158,11 +158,24 @@ void MainWindow::start_log_clean_up() {
 }
 
 void MainWindow::update_status_tip(const QString& message, int timer) {
+    if (!_held_status.isEmpty())
+        return;
     status_bar->showMessage(message, timer > 0 ? timer : 0);
 }
 
 void MainWindow::clear_status_tip() {
+    if (!_held_status.isEmpty())
+        return;
     status_bar->clearMessage();
+}
+
+void MainWindow::hold_status_tip(const QString& message) {
+    _held_status = message;
+    status_bar->showMessage(message);
+}
+
+void MainWindow::release_status_tip() {
+    _held_status.clear();
 }
 
 void MainWindow::set_window_disabled(bool disabled) {
@@ -203,6 +216,10 @@ void MainWindow::on_reset_clicked() {
         return;
     }
     reset_all_tabs();
+    on_pages_reset();
+}
+
+void MainWindow::on_pages_reset() {
     _reset_timer->stop();
     reset_btn->setText(RESET_TEXT);
     reset_btn->hide();

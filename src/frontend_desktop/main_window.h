@@ -64,6 +64,9 @@ public:
 public slots:
     void update_status_tip(const QString& message, int timer);
     void clear_status_tip();
+    // Shows message and keeps it against every other status message until released.
+    void hold_status_tip(const QString& message);
+    void release_status_tip();
     void set_window_disabled(bool disabled);
     void set_progress_bar_busy(bool busy);
     void switch_to_settings();
@@ -71,6 +74,9 @@ public slots:
     void reset_all_tabs();
     // Shows the page of that stack index and checks its navigation button.
     void show_page(int index);
+    // The pages are empty again (Reset, or Add to Queue with "Reset Tabs on Add"): nothing is
+    // left to reset, so the Reset button goes until a page takes a file.
+    void on_pages_reset();
 
 protected:
     bool event(QEvent* event) override;
@@ -88,6 +94,7 @@ private:
     std::unique_ptr<ErrorHooks> _error_hooks;
     QTimer* _reset_timer;
     QList<QPair<QString, QString>> _start_up_problems;
+    QString _held_status;
     bool _shown_once = false;
     bool _pages_pending = false;
 };

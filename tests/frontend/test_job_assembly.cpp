@@ -12,6 +12,7 @@
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
+#include "frontend_desktop/utils/general_worker.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
@@ -144,6 +145,30 @@ private slots:
         QCOMPARE(_chapters->chapter_editor->toPlainText(), CHAPTERS);
     }
 
+    // A page still reading its file (as the imported tracks are after a video import) holds the
+    // job back; a Reset in the meantime drops the report that arrives after it.
+    void pages_still_being_read() {
+        take_video(media("video.avi"));
+        _output->output_field->setPlainText(_tmp.filePath(QStringLiteral("new.mp4")));
+        QSignalSpy tips(&GSigs(), &GlobalSignals::main_window_update_status_tip);
+        _chapters->_handle_dropped_file({media("video_chapters.mkv")});
+        QVERIFY(_chapters->is_inspecting());
+        // As after a video import: the video page is done, the window usable again.
+        emit GSigs().main_window_set_disabled(false);
+        _output->add_button->click();
+        QCOMPARE(tips.last()[0].toString(),
+                 QStringLiteral("Input files are still being read - please wait"));
+        QCOMPARE(tips.last()[1].toInt(), 3000);
+        QVERIFY(queue().get_all_jobs().empty());
+
+        _window->reset_all_tabs();
+        QVERIFY(!_chapters->is_inspecting());
+        QTRY_VERIFY(_chapters->findChildren<GeneralWorker*>().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(_chapters->chapter_editor->toPlainText(), QString());
+        QCOMPARE(_chapters->input_entry->toPlainText(), QString());
+    }
+
     // The job holds the pages' states; the pages are emptied only when the box is checked.
     void add_builds_the_job_data() {
         QTest::addColumn<bool>("reset");
@@ -198,6 +223,8 @@ private slots:
         QCOMPARE(_video->title_entry->text().isEmpty(), reset);
         QCOMPARE(_chapters->chapter_editor->toPlainText().isEmpty(), reset);
         QCOMPARE(output_text().isEmpty(), reset);
+        // Nothing left to reset: the window's Reset goes, as after a Reset.
+        QCOMPARE(_window->reset_btn->isHidden(), reset);
     }
 
     // A track page left without a file adds nothing; the job takes the others in tab order.

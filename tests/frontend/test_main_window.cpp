@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -166,6 +168,28 @@ private slots:
         QCOMPARE(deferred.stacked_widget->currentIndex(), expected);
         QCOMPARE(deferred.stacked_widget->currentWidget(),
                  deferred.tabs.at(ALL_TABS[size_t(expected)]));
+    }
+
+    // At the default size every input page and the output page fit: no page scroll bar beside
+    // the MediaInfo tree's.
+    void default_size_fits_the_job_pages() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i <= tab_index(Tabs::Output); ++i) {
+            window->nav->tab_button_group->button(i)->click();
+            QWidget* page = window->stacked_widget->widget(i);
+            QTest::qWait(50); // the layouts settle
+            for (QScrollArea* area : page->findChildren<QScrollArea*>()) {
+                if (!area->isVisible())
+                    continue;
+                QWidget* content = area->widget();
+                QVERIFY2(!area->verticalScrollBar()->isVisible(),
+                         qPrintable(QStringLiteral("page %1: content %2 in a view of %3")
+                                        .arg(i)
+                                        .arg(content->heightForWidth(area->viewport()->width()))
+                                        .arg(area->viewport()->height())));
+            }
+        }
     }
 
     void hub_drives_the_status_bar() {
@@ -346,6 +370,24 @@ private slots:
         QVERIFY(QFile::exists(LOG().log_file()));
         QVERIFY(log_when_shown.contains("database disk image is malformed (test)"));
         QVERIFY(log_when_shown.contains("Raised while building the main window."));
+    }
+
+    // An event handler of an object on a worker thread throws: no dialog may be built there;
+    // the report goes to the log instead.
+    void exception_on_a_worker_thread_goes_to_the_log() {
+        class Thrower : public QObject {
+        protected:
+            bool event(QEvent*) override { throw std::runtime_error("worker handler failed"); }
+        };
+        g_shown.clear();
+        std::thread([] {
+            Thrower thrower;
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&thrower, &event);
+        }).join();
+        QCoreApplication::processEvents();
+        QCOMPARE(g_shown.size(), 0);
+        QVERIFY(read_log().contains("worker handler failed"));
     }
 
     void qt_messages_data() {

@@ -6,6 +6,7 @@
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
+#include "frontend_desktop/navigation/tabs/base_tab.h"
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
@@ -249,7 +250,10 @@ private slots:
         QCOMPARE(status_cell.data(Qt::UserRole).toUuid(), id);
         QCOMPARE(status_cell.data(Qt::BackgroundRole).value<QColor>(), background);
         QCOMPARE(cell_text(0, JobTableModel::OUTPUT_FILE), QStringLiteral("row.mp4"));
-        QCOMPARE(cell_text(0, JobTableModel::PROGRESS), QStringLiteral("42.0%"));
+        // A completed job is done whatever the last figure MP4Box printed.
+        QCOMPARE(cell_text(0, JobTableModel::PROGRESS), status == JobStatus::COMPLETED
+                                                            ? QStringLiteral("100.0%")
+                                                            : QStringLiteral("42.0%"));
         QCOMPARE(button(0, JobTableModel::DETAILS), details);
         QCOMPARE(button(0, JobTableModel::ACTIONS), action);
         QVERIFY(!(_page->queue_model->flags(status_cell) & Qt::ItemIsEditable));
@@ -464,6 +468,37 @@ private slots:
         QCOMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
     }
 
+    // Progress is not stored: after a restart a completed job shows 100.0% and a failed or
+    // cancelled one no figure; in memory, a failed job keeps what it reached.
+    void progress_after_a_restart() {
+        _page.reset();
+        QList<QUuid> ids;
+        {
+            QueueManager earlier;
+            earlier.enable_persistence();
+            for (const auto status : {JobStatus::COMPLETED, JobStatus::FAILED, JobStatus::CANCELLED,
+                                      JobStatus::QUEUED}) {
+                const QUuid id = earlier.add_job(job_writing(
+                    _tmp.filePath(QStringLiteral("%1.mp4").arg(job_status_name(status)))));
+                earlier.update_job_progress(id, 40.0, QStringLiteral("Importing video"));
+                if (status != JobStatus::QUEUED)
+                    earlier.update_job_status(id, status, QStringLiteral("stopped"));
+                ids << id;
+            }
+        }
+        open_page();
+        QCOMPARE(_page->queue_model->rowCount(), 4);
+        QCOMPARE(cell_text(0, JobTableModel::PROGRESS), QStringLiteral("100.0%"));
+        QCOMPARE(cell_text(1, JobTableModel::PROGRESS), QString(QChar(0x2013)));
+        QCOMPARE(cell_text(2, JobTableModel::PROGRESS), QString(QChar(0x2013)));
+        QCOMPARE(cell_text(3, JobTableModel::PROGRESS), QStringLiteral("0.0%"));
+
+        const QUuid live = add("live.mp4");
+        _queue->update_job_progress(live, 37.5, QStringLiteral("Importing video"));
+        _queue->update_job_status(live, JobStatus::FAILED, QStringLiteral("boom"));
+        QCOMPARE(cell_text(4, JobTableModel::PROGRESS), QStringLiteral("37.5%"));
+    }
+
     void stored_processing_job_can_be_cancelled_and_removed() {
         _page.reset();
         QUuid id;
@@ -630,6 +665,59 @@ private slots:
         QCOMPARE(queue.get_job(next)->status, JobStatus::QUEUED);
         queue.remove_job(id);
         queue.remove_job(next);
+    }
+
+    // Closing waits for the running job; a user who goes on working keeps the window.
+    void going_on_working_withdraws_the_waiting_close_data() {
+        QTest::addColumn<bool>("by_adding");
+        QTest::newRow("a file dropped on a page") << false;
+        QTest::newRow("a job added") << true;
+    }
+    void going_on_working_withdraws_the_waiting_close() {
+        QFETCH(bool, by_adding);
+        cleanup();
+        use_scenario("hang=1\n");
+        QueueManager& queue = QueueManager::instance();
+        MainWindow window;
+        auto* page = qobject_cast<OutputTab*>(window.tabs.at(Tabs::Output));
+        auto* video = qobject_cast<BaseTab*>(window.tabs.at(Tabs::Video));
+        QVERIFY(page && video);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString video_file = kData + "/media/video.avi";
+        if (by_adding) {
+            video->_handle_dropped_file({video_file});
+            QTRY_VERIFY(!video->is_inspecting() && window.isEnabled());
+            page->output_field->setPlainText(_tmp.filePath("added.mp4"));
+        }
+        const QUuid id = queue.add_job(job_writing(_tmp.filePath("held.mp4")));
+        page->start_button->click();
+        QTRY_COMPARE(queue.get_job(id)->status, JobStatus::PROCESSING);
+
+        const QString pending =
+            QStringLiteral("Closing when the running job ends - cancel it to close now");
+        QVERIFY(!window.close());
+        QCOMPARE(window.status_bar->currentMessage(), pending);
+        emit GSigs().main_window_update_status_tip(QStringLiteral("Job failed: ..."), 5000);
+        emit GSigs().main_window_clear_status_tip();
+        QCOMPARE(window.status_bar->currentMessage(), pending);
+
+        if (by_adding)
+            page->add_button->click();
+        else
+            video->_handle_dropped_file({video_file});
+        QCOMPARE(window.status_bar->currentMessage(),
+                 QStringLiteral("Closing withdrawn - the window stays open"));
+        QTRY_VERIFY(!video->is_inspecting() && window.isEnabled());
+
+        click_on(page, 0, JobTableModel::ACTIONS);
+        click_on(page, 0, JobTableModel::ACTIONS);
+        QTRY_COMPARE(queue.get_job(id)->status, JobStatus::CANCELLED);
+        QTRY_VERIFY(workers_done_on(page));
+        QCoreApplication::processEvents();
+        QVERIFY(window.isVisible());
+        for (const MuxJob& job : queue.get_all_jobs())
+            queue.remove_job(job.job_id);
     }
 
     void closing_with_nothing_running_is_immediate() {

@@ -86,8 +86,13 @@ private slots:
                                << "Light";
         QTest::newRow("unknown name") << "Sepia"
                                       << "Auto";
-        QTest::newRow("other letter case") << "dark"
-                                           << "Auto";
+        // Written by hand: read in any letter case, at start and here, and saved canonically.
+        QTest::newRow("dark in small letters") << "dark"
+                                               << "Dark";
+        QTest::newRow("light in small letters") << "light"
+                                                << "Light";
+        QTest::newRow("auto in capitals") << "AUTO"
+                                          << "Auto";
     }
     void stored_theme_is_shown_without_applying_it() {
         QFETCH(QString, stored);
@@ -97,6 +102,16 @@ private slots:
         QCOMPARE(page.theme_combo->currentText(), shown);
         // Offscreen, the system's scheme is light: building the page applied nothing.
         QCOMPARE(color_scheme().current(), ColorScheme::Scheme::Light);
+
+        if (stored.compare(shown, Qt::CaseInsensitive) == 0) {
+            // What the start applies is what the page shows.
+            apply_theme(stored);
+            QCOMPARE(color_scheme().current(),
+                     shown == "Dark" ? ColorScheme::Scheme::Dark : ColorScheme::Scheme::Light);
+            color_scheme().unset();
+        }
+        QTest::mouseClick(page.save_btn, Qt::LeftButton);
+        QVERIFY(config_text().contains(QStringLiteral("theme = \"%1\"\n").arg(shown)));
     }
 
     void picked_theme_applies_at_once_and_is_saved_only_on_save() {
@@ -238,9 +253,12 @@ private slots:
         QCOMPARE(page.log_level_open_dir_btn->toolTip(), QStringLiteral("Open Log Directory"));
         QTest::mouseClick(page.log_level_open_dir_btn, Qt::LeftButton);
         QVERIFY(QFileInfo(logs).isDir());
-        QFile opened(marker);
-        QVERIFY(opened.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(opened.readAll()), logs);
+        // The opener runs detached.
+        const auto opened = [&marker] {
+            QFile file(marker);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_COMPARE(opened(), logs);
     }
 #endif
 

@@ -161,10 +161,16 @@ private slots:
         QTemporaryDir bin;
         QTemporaryDir target;
         const QString marker = bin.filePath(QStringLiteral("opened.txt"));
+        const QString release = bin.filePath(QStringLiteral("release"));
+        const QString ended = bin.filePath(QStringLiteral("ended"));
+        // Like a file manager that keeps its opener until it is closed (here: until released).
         QFile script(bin.filePath(QStringLiteral("xdg-open")));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(
-            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" >> '%1'\n").arg(marker).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" >> '%1'\n"
+                                    "for i in $(/usr/bin/seq 100); do [ -f '%2' ] && break; "
+                                    "/bin/sleep 0.1; done\n: > '%3'\n")
+                         .arg(marker, release, ended)
+                         .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -177,9 +183,14 @@ private slots:
         QVERIFY(!QFile::exists(marker));
 
         open_explorer(target.path());
-        QFile opened(marker);
-        QVERIFY(opened.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(opened.readAll()), target.path());
+        QVERIFY(!QFile::exists(ended)); // returned while the opener still runs
+        const auto opened = [&marker] {
+            QFile file(marker);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_COMPARE(opened(), target.path());
+        QFile(release).open(QIODevice::WriteOnly);
+        QTRY_VERIFY(QFile::exists(ended));
 
         QTemporaryDir empty_bin;
         qputenv("PATH", empty_bin.path().toLocal8Bit());

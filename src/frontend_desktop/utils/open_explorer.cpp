@@ -26,12 +26,13 @@ void open_explorer(const QString& path) {
 #else
     const QString opener = QStringLiteral("xdg-open");
 #endif
+    // Detached: an opener that stays until the file manager closes must not block the window.
     QProcess process;
-    process.start(opener, {QDir::fromNativeSeparators(path)});
-    if (!process.waitForStarted())
+    process.setProgram(opener);
+    process.setArguments({QDir::fromNativeSeparators(path)});
+    if (!process.startDetached())
         throw QuillaneError(
             QStringLiteral("Cannot start %1: %2").arg(opener, process.errorString()));
-    process.waitForFinished(-1);
 #endif
 }
 

@@ -135,9 +135,10 @@ ColorScheme& color_scheme() {
 }
 
 void apply_theme(const QString& theme) {
-    if (theme == QLatin1String("Auto"))
+    // The settings file may be written by hand: "dark" is Dark.
+    if (theme.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0)
         color_scheme().unset();
-    else if (theme == QLatin1String("Light"))
+    else if (theme.compare(QLatin1String("Light"), Qt::CaseInsensitive) == 0)
         color_scheme().set(ColorScheme::Scheme::Light);
     else
         color_scheme().set(ColorScheme::Scheme::Dark);

@@ -35,8 +35,8 @@ private:
 // The process-wide instance; needs the Qt application object to exist.
 ColorScheme& color_scheme();
 
-// Applies a theme as the settings name it: "Auto" lets the system's scheme apply, "Light" is
-// light and anything else dark.
+// Applies a theme as the settings name it, in any letter case: "Auto" lets the system's scheme
+// apply, "Light" is light and anything else dark.
 void apply_theme(const QString& theme);
 
 } // namespace quillane

@@ -36,7 +36,9 @@ const QString OPEN_FILE_TIP = QStringLiteral("Open file...");
 const QString CONFIRM_TEXT = QStringLiteral("Confirm?");
 constexpr QSize BUTTON_ICON_SIZE{24, 24};
 constexpr int DELAY_LIMIT = 999999;
-constexpr int TREE_MIN_HEIGHT = 350;
+// Low enough that the audio page, the tallest, fits the default window without a page scroll
+// bar beside the tree's own.
+constexpr int TREE_MIN_HEIGHT = 300;
 
 // The delay box must let the wheel scroll the page instead of changing the delay.
 class WheelBlocker : public QObject {
@@ -176,6 +178,7 @@ QString BaseTab::resolved_path(const QString& path) {
 
 void BaseTab::_inspect_file(const QString& path) {
     const quint64 inspection = ++_inspection_count;
+    _inspecting = true;
     auto* worker = new GeneralWorker(this, [path] { return get_media_info(path); });
     connect(worker, &GeneralWorker::job_finished, this,
             [this, inspection](const QVariant& result) { _receive_result(inspection, result); });
@@ -213,11 +216,13 @@ void BaseTab::_run_apply_after_report(quint64 inspection) {
 void BaseTab::_receive_result(quint64 inspection, const QVariant& result) {
     const auto media_info = result.value<MediaInfoResult>();
     if (inspection != _inspection_count) {
-        // A newer file was taken meanwhile; its own report ends the busy state.
+        // A newer file was taken meanwhile, or the page was reset; a newer file's own report
+        // ends the busy state.
         LOG().debug(QStringLiteral("Dropped the outdated report of %1").arg(media_info.file_path),
                     LogSource::FE);
         return;
     }
+    _inspecting = false;
     // A handler that throws must not leave the window disabled and busy for good; the error
     // itself goes on to the application's handler, which reports it.
     auto end_busy = qScopeGuard(&BaseTab::end_busy_state);
@@ -232,6 +237,7 @@ void BaseTab::_receive_failure(quint64 inspection, const QString& message) {
                     LogSource::FE);
         return;
     }
+    _inspecting = false;
     auto end_busy = qScopeGuard(&BaseTab::end_busy_state);
     _on_media_info_failed(message);
     end_busy.dismiss();
@@ -295,6 +301,9 @@ void BaseTab::_stop_reset_timer() {
 
 void BaseTab::reset_tab() {
     _apply_after_report = nullptr;
+    // A report that arrives after the reset belongs to a file the user let go.
+    ++_inspection_count;
+    _inspecting = false;
     input_entry->clear();
     input_entry->setToolTip(OPEN_FILE_TIP);
     lang_combo->setCurrentIndex(0);

@@ -45,7 +45,10 @@ public:
 
     // Whether the page contributes to a job.
     virtual bool is_tab_ready() const = 0;
-    // Back to the empty page. Overriding forms call this one first.
+    // Whether the report of the file taken last is still awaited.
+    bool is_inspecting() const { return _inspecting; }
+    // Back to the empty page; a report still awaited is dropped when it arrives. Overriding
+    // forms call this one first.
     Q_INVOKABLE virtual void reset_tab();
 
     // Enables the main window again, hides the busy indicator and clears the status text.
@@ -137,6 +140,7 @@ private:
     std::function<void()> _apply_after_report;
     quint64 _apply_for_inspection = 0;
     void _run_apply_after_report(quint64 inspection);
+    bool _inspecting = false;
 };
 
 // A page that exports a state record of type State (VideoState, AudioState, ...).

@@ -93,6 +93,8 @@ void ChapterTab::_take_text_file(const QString& path) {
     const QString text = read_chapter_text_file(path);
     if (has_visible_text(text))
         chapter_editor->setPlainText(text);
+    // Taken without an inspection, but taken all the same (Reset shows, a waiting close ends).
+    emit GSigs().tab_loaded();
 }
 
 void ChapterTab::_on_media_info_finished(const MediaInfoResult& result) {

@@ -150,7 +150,7 @@ QWidget* GeneralSettingsTab::_build_content() {
 void GeneralSettingsTab::_load_from_config() {
     Config& conf = Conf();
     const int theme_index =
-        theme_combo->findText(conf.theme(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        theme_combo->findText(conf.theme(), Qt::MatchFixedString); // "dark" written by hand
     if (theme_index >= 0)
         theme_combo->setCurrentIndex(theme_index);
     log_level_combo->setCurrentIndex(log_level_combo->findData(int(conf.log_level())));

@@ -27,6 +27,15 @@ QString JobTableModel::progress_text(double progress) {
     return QString::number(progress, 'f', 1) + QLatin1Char('%');
 }
 
+QString JobTableModel::progress_cell(JobStatus status, const QUuid& job_id, double progress) const {
+    if (status == JobStatus::COMPLETED)
+        return progress_text(100.0);
+    const bool ended = status == JobStatus::FAILED || status == JobStatus::CANCELLED;
+    if (ended && _restored.contains(job_id))
+        return QStringLiteral("\u2013");
+    return progress_text(progress);
+}
+
 QColor JobTableModel::status_color(JobStatus status) {
     switch (status) {
     case JobStatus::PROCESSING:
@@ -102,11 +111,19 @@ QString JobTableModel::time_text(const Row& row) const {
     return {};
 }
 
+void JobTableModel::forget_retried(const std::vector<MuxJob>& jobs) {
+    // A retried job runs again: from then on its figure is this run's.
+    for (const MuxJob& job : jobs)
+        if (is_active_status(job.status))
+            _restored.remove(job.job_id);
+}
+
 void JobTableModel::set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>& confirming) {
     std::vector<Row> rows;
     rows.reserve(jobs.size());
     for (const MuxJob& job : jobs)
         rows.push_back(row_of(job, confirming.contains(job.job_id)));
+    forget_retried(jobs);
 
     const bool keeps_rows =
         rows.size() >= _rows.size() &&
@@ -192,6 +209,7 @@ bool JobTableModel::set_progress(const QUuid& job_id, double progress) {
 }
 
 bool JobTableModel::update_job(const MuxJob& job, bool confirming) {
+    forget_retried({job});
     const auto found = _row_of.constFind(job.job_id);
     if (found == _row_of.constEnd())
         return false;
@@ -244,7 +262,7 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
         if (column == OUTPUT_FILE)
             return QFileInfo(row.output_file).fileName();
         if (column == PROGRESS)
-            return progress_text(row.progress);
+            return progress_cell(row.status, row.job_id, row.progress);
         if (column == TIME)
             return time_text(row);
         return {};

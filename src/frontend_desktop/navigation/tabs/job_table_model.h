@@ -42,6 +42,9 @@ public:
     int status_count(JobStatus status) const;
     // Repaints the Time cells of the jobs running now (their elapsed time and time left).
     void tick();
+    // The jobs read from the stored queue at start. Progress is not stored, so a failed or
+    // cancelled one among them shows no figure rather than a made-up 0.0%.
+    void set_restored_jobs(const QSet<QUuid>& job_ids) { _restored = job_ids; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -65,6 +68,8 @@ signals:
 
 public:
     static QString progress_text(double progress);
+    // What the Progress column shows for a job: 100.0% once completed, else its figure.
+    QString progress_cell(JobStatus status, const QUuid& job_id, double progress) const;
     static QColor status_color(JobStatus status);
 
 private:
@@ -96,6 +101,8 @@ private:
     // as PROCESSING by an earlier run is not running at all).
     QHash<QUuid, ProgressRate> _running;
     QElapsedTimer _clock;
+    QSet<QUuid> _restored;
+    void forget_retried(const std::vector<MuxJob>& jobs);
 };
 
 } // namespace quillane

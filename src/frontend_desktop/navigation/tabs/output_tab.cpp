@@ -35,6 +35,8 @@ const QString START_TEXT = QStringLiteral("Start Queue");
 const QString STOP_TEXT = QStringLiteral("Stop Queue");
 const QString CLOSE_PENDING_TEXT =
     QStringLiteral("Closing when the running job ends - cancel it to close now");
+const QString CLOSE_WITHDRAWN_TEXT = QStringLiteral("Closing withdrawn - the window stays open");
+constexpr int CLOSE_WITHDRAWN_TIP_MS = 5000;
 } // namespace
 
 OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
@@ -50,6 +52,7 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
 
     connect(&GSigs(), &GlobalSignals::video_generate_output_filepath, this,
             &OutputTab::_on_output_path_suggested);
+    connect(&GSigs(), &GlobalSignals::tab_loaded, this, &OutputTab::_withdraw_pending_close);
     connect(this, &OutputTab::_job_added_signal, this, &OutputTab::_on_job_added_ui);
     connect(this, &OutputTab::_job_status_changed_signal, this,
             &OutputTab::_on_job_status_changed_ui);
@@ -61,6 +64,12 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
     connect(this, &OutputTab::_queue_reordered_signal, this, &OutputTab::rebuild_table);
 
     _build_layout();
+    // What failed and cancelled jobs reached was lost with the last run.
+    QSet<QUuid> restored;
+    for (const MuxJob& job : queue_manager.get_all_jobs())
+        if (job.status == JobStatus::FAILED || job.status == JobStatus::CANCELLED)
+            restored.insert(job.job_id);
+    queue_model->set_restored_jobs(restored);
     reset_check_box->setChecked(Conf().output_add_and_clear());
     // Only now, so that taking the stored setting writes nothing.
     connect(reset_check_box, &QCheckBox::toggled, this, &OutputTab::_on_reset_check_changed);
@@ -211,11 +220,7 @@ void OutputTab::_start_queue() {
         start_button->setChecked(false);
         return;
     }
-    // Starting the queue again withdraws a close that waits for the running job.
-    if (_close_pending) {
-        _close_pending = false;
-        emit GSigs().main_window_clear_status_tip();
-    }
+    _withdraw_pending_close();
     _run_completed = 0;
     _run_failed = 0;
     _start_worker();
@@ -399,7 +404,19 @@ void OutputTab::closeEvent(QCloseEvent* event) {
     _stop_all_workers();
     _close_pending = true;
     emit GSigs().main_window_update_status_tip(CLOSE_PENDING_TEXT, 0);
+    // Other news must not hide why the window is still there.
+    if (auto* main = qobject_cast<MainWindow*>(main_window))
+        main->hold_status_tip(CLOSE_PENDING_TEXT);
     event->ignore();
+}
+
+void OutputTab::_withdraw_pending_close() {
+    if (!_close_pending)
+        return;
+    _close_pending = false;
+    if (auto* main = qobject_cast<MainWindow*>(main_window))
+        main->release_status_tip();
+    emit GSigs().main_window_update_status_tip(CLOSE_WITHDRAWN_TEXT, CLOSE_WITHDRAWN_TIP_MS);
 }
 
 } // namespace quillane

@@ -121,6 +121,8 @@ private:
     bool _workers_running() const;
     // Set while a close waits for the running job; the last worker to end closes the window.
     bool _close_pending = false;
+    // A user who goes on working (starts the queue, takes a file, adds a job) keeps the window.
+    void _withdraw_pending_close();
     // The input pages' part of a job: false, with the refusal shown, when the job cannot be built.
     bool _collect_inputs(MuxJob& job);
     // The selected jobs (output_tab_queue_actions.cpp).

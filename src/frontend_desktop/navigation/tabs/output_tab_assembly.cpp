@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace quillane {
 
 namespace {
@@ -27,6 +29,13 @@ constexpr int ADDED_TIP_MS = 2000;
 
 void show_tip(const QString& message, int timeout) {
     emit GSigs().main_window_update_status_tip(message, timeout);
+}
+bool any_page_inspecting(QWidget* main_window) {
+    if (!main_window)
+        return false;
+    const QList<BaseTab*> pages = main_window->findChildren<BaseTab*>();
+    return std::any_of(pages.begin(), pages.end(),
+                       [](const BaseTab* page) { return page->is_inspecting(); });
 }
 } // namespace
 
@@ -63,6 +72,11 @@ void OutputTab::_on_add_clicked() {
         show_tip(QStringLiteral("Please select an output file"), REFUSAL_TIP_MS);
         return;
     }
+    // After a video import the window is usable while the imported tracks are still read.
+    if (any_page_inspecting(main_window)) {
+        show_tip(QStringLiteral("Input files are still being read - please wait"), REFUSAL_TIP_MS);
+        return;
+    }
     if (QFileInfo::exists(output_path)) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, QStringLiteral("Output File Exists"),
@@ -81,6 +95,7 @@ void OutputTab::_on_add_clicked() {
     job.output_file = output_path;
     _replace_edited_job(queue_manager.add_job(job));
     show_tip(QStringLiteral("Job added to queue"), ADDED_TIP_MS);
+    _withdraw_pending_close();
     if (reset_check_box->isChecked())
         _reset_input_pages();
     if (Conf().output_start_on_add() && !worker)
@@ -118,6 +133,8 @@ void OutputTab::_reset_input_pages() {
     if (auto* chapters = page_of<ChapterTab>(main_window, Tabs::Chapters))
         chapters->reset_tab();
     output_field->clear();
+    if (auto* window = qobject_cast<MainWindow*>(main_window))
+        window->on_pages_reset();
 }
 
 } // namespace quillane
