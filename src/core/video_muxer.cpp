@@ -9,11 +9,13 @@
 #include "core/process/process_tree.h"
 #include "core/process/temp_text_file.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <thread>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -88,6 +90,17 @@ public:
 private:
     F _action;
 };
+
+// Stops the process and waits (briefly) until it has halted: a fork it is inside of ends
+// first, so its child is in the next reading of the tree.
+void freeze(qint64 pid) {
+    if (!stop_pid(pid))
+        return;
+    QDeadlineTimer limit(200);
+    while (!process_is_stopped(pid) && !limit.hasExpired())
+        std::this_thread::yield();
+}
+
 } // namespace
 
 struct VideoMuxer::Run {
@@ -285,14 +298,14 @@ void VideoMuxer::_kill_process(ProcessHandle& process) {
     // Frozen before the tree is read: a process killed while it starts a child would hand that
     // child to init, out of the walk's reach. Each pass freezes what it found, until nothing
     // new turns up; then the whole tree is killed.
-    stop_pid(process.pid());
+    freeze(process.pid());
     std::vector<qint64> tree;
     for (bool grew = true; grew;) {
         grew = false;
         for (qint64 pid : descendant_pids(process.pid())) {
             if (std::find(tree.begin(), tree.end(), pid) != tree.end())
                 continue;
-            stop_pid(pid);
+            freeze(pid);
             tree.push_back(pid);
             grew = true;
         }

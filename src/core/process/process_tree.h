@@ -53,6 +53,10 @@ bool terminate_pid(qint64 pid);
 // are ignored. Nothing on Windows.
 void kill_process_group(qint64 leader_pid);
 
+// Whether `pid` has come to a halt after stop_pid (or is gone); false on Windows. A stop signal
+// lands asynchronously: a process inside fork() finishes it first.
+bool process_is_stopped(qint64 pid);
+
 // Whether `pid` names a process that still runs; a zombie waiting to be reaped does not.
 bool process_is_running(qint64 pid);
 

@@ -37,6 +37,12 @@ std::vector<qint64> descendant_pids(qint64 pid) {
     return descendants_in_table(pid, rows);
 }
 
+bool process_is_stopped(qint64 pid) {
+    const QList<QByteArray> fields = stat_fields(QString::number(pid));
+    return fields.isEmpty() || fields[0] == "T" || fields[0] == "t" || fields[0] == "Z" ||
+           fields[0] == "X";
+}
+
 bool process_is_running(qint64 pid) {
     const QList<QByteArray> fields = stat_fields(QString::number(pid));
     return !fields.isEmpty() && fields[0] != "Z" && fields[0] != "X";

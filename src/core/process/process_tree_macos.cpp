@@ -31,6 +31,13 @@ std::vector<qint64> descendant_pids(qint64 pid) {
     return walk_descendants(pid, child_pids);
 }
 
+bool process_is_stopped(qint64 pid) {
+    proc_bsdinfo info{};
+    const int size = proc_pidinfo(static_cast<pid_t>(pid), PROC_PIDTBSDINFO, 0, &info, sizeof info);
+    return size != static_cast<int>(sizeof info) || info.pbi_status == SSTOP ||
+           info.pbi_status == SZOMB;
+}
+
 bool process_is_running(qint64 pid) {
     proc_bsdinfo info{};
     const int size = proc_pidinfo(static_cast<pid_t>(pid), PROC_PIDTBSDINFO, 0, &info, sizeof info);

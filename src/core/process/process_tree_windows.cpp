@@ -67,6 +67,10 @@ bool stop_pid(qint64 /*pid*/) {
     return false;
 }
 
+bool process_is_stopped(qint64 /*pid*/) {
+    return false;
+}
+
 bool terminate_pid(qint64 pid) {
     return end_process(pid);
 }
