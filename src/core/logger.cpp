@@ -223,7 +223,7 @@ QString make_log_file_name() {
 
 Logger& LOG() {
     static Logger logger(
-        QDir(RUNTIME_DIR()).filePath(QStringLiteral("logs/") + make_log_file_name()),
+        QDir(log_directory(RUNTIME_DIR(), user_state_directory)).filePath(make_log_file_name()),
         LogLevel::DEBUG, executable_path().toLower().contains(QLatin1String("debug")),
         LogSource::BE);
     return logger;

@@ -74,7 +74,8 @@ private:
 // This run's file name: quillane_<YYYY-MM-DD>_<HH-MM-SS>_<7 letters or digits>.log
 QString make_log_file_name();
 
-// The process-wide logger for RUNTIME_DIR/logs.
+// The process-wide logger for RUNTIME_DIR/logs, or the per-user state directory's "logs" when
+// that cannot be written (log_directory).
 Logger& LOG();
 
 } // namespace quillane

@@ -69,6 +69,58 @@ private slots:
         }
     }
 
+    // A system-wide install cannot write beside its executable; its logs go to the user's state.
+    void log_directory_falls_back_to_user_state_data() {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("writable") << "app/bundle/runtime" << true;
+        QTest::newRow("logs folder exists") << "existing" << true;
+        QTest::newRow("not creatable") << "blocker/bundle/runtime" << false;
+        QTest::newRow("read-only") << "read-only/runtime" << false;
+    }
+    void log_directory_falls_back_to_user_state() {
+        QFETCH(QString, runtime);
+        QFETCH(bool, beside);
+        QTemporaryDir tmp;
+        QFile blocker(tmp.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(QDir().mkpath(tmp.filePath("existing/logs")));
+        QVERIFY(QDir().mkpath(tmp.filePath("read-only")));
+        QVERIFY(
+            QFile::setPermissions(tmp.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner));
+        if (QString(QTest::currentDataTag()) == "read-only" && QFileInfo(tmp.path()).isWritable() &&
+            QFileInfo(tmp.filePath("read-only")).isWritable())
+            QSKIP("root writes into read-only folders");
+        const QString state = tmp.filePath("state/Quillane");
+        const QString chosen = log_directory(tmp.filePath(runtime), [&] { return state; });
+        QCOMPARE(chosen, beside ? tmp.filePath(runtime + "/logs") : state + "/logs");
+        QCOMPARE(QDir(chosen).exists(), beside); // the fallback is the logger's to create
+        QFile::setPermissions(tmp.filePath("read-only"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void user_state_directory_data() {
+        QTest::addColumn<QByteArray>("xdg_state_home");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("set") << QByteArray("/srv/state/") << "/srv/state/Quillane";
+        QTest::newRow("unset") << QByteArray() << QDir::homePath() + "/.local/state/Quillane";
+        QTest::newRow("relative") << QByteArray("state")
+                                  << QDir::homePath() + "/.local/state/Quillane";
+    }
+    void user_state_directory() {
+        QFETCH(QByteArray, xdg_state_home);
+        QFETCH(QString, expected);
+        const QByteArray saved = qgetenv("XDG_STATE_HOME");
+        if (xdg_state_home.isEmpty())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", xdg_state_home);
+        const QString result = quillane::user_state_directory();
+        qputenv("XDG_STATE_HOME", saved);
+        QCOMPARE(result, expected);
+    }
+
     void user_directory_layout() {
         QVERIFY(user_config_directory().endsWith(QLatin1String("/Quillane")));
     }

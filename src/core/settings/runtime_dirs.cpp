@@ -63,6 +63,25 @@ QString user_config_directory() {
 #endif
 }
 
+QString user_state_directory() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return user_config_directory();
+#else
+    // The base directory rules: an unset or relative XDG_STATE_HOME is ignored.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base) + QStringLiteral("/Quillane");
+#endif
+}
+
+QString log_directory(const QString& runtime_dir, const std::function<QString()>& user_state_dir) {
+    const QString beside = QDir(runtime_dir).filePath(QStringLiteral("logs"));
+    if (QDir().mkpath(beside) && QFileInfo(beside).isWritable())
+        return beside;
+    return QDir(user_state_dir()).filePath(QStringLiteral("logs"));
+}
+
 const RuntimeDirs& runtime_dirs() {
 #ifdef QUILLANE_INSTALLED
     constexpr bool installed = true;
