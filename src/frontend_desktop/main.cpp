@@ -2,8 +2,12 @@
 #include "core/logger.h"
 #include "core/media/media_info.h"
 #include "core/settings/runtime_dirs.h"
+#include "core/version.h"
 #include "frontend_desktop/application.h"
+#include "frontend_desktop/command_line.h"
 #include "frontend_desktop/error_hooks.h"
+#include "frontend_desktop/file_opener.h"
+#include "frontend_desktop/instance_channel.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/utils/startup_probe.h"
 #include "frontend_desktop/window_state.h"
@@ -23,6 +27,14 @@ using namespace quillane;
 int main(int argc, char* argv[]) {
     QElapsedTimer since_main;
     since_main.start();
+    // Before anything touches a file or needs a display.
+    QStringList raw_arguments;
+    for (int i = 1; i < argc; ++i)
+        raw_arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (parse_command_line(raw_arguments, QDir::currentPath()).show_version) {
+        std::printf("%s %s\n", qPrintable(program_name), qPrintable(app_version.to_text()));
+        return 0;
+    }
     try {
         runtime_dirs();
         LOG();
@@ -44,6 +56,19 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon(icon_path));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
+    // Qt has taken its own options out of the arguments by now.
+    const CommandLine command_line =
+        parse_command_line(QApplication::arguments().mid(1), QDir::currentPath());
+    for (const QString& option : command_line.unknown_options)
+        std::fprintf(stderr, "Quillane: unknown option %s ignored\n", qPrintable(option));
+    const QString socket_name = instance_socket_name();
+    if (!command_line.files.isEmpty() &&
+        hand_over_to_running_instance(socket_name, command_line.files)) {
+        LOG().info(QStringLiteral("Handed %1 file(s) to the running window")
+                       .arg(command_line.files.size()));
+        return 0;
+    }
+
     // For bench/bench_startup: with QUILLANE_STARTUP_PROBE set, error reports go to standard error
     // (the offscreen platform's notes would open dialogs), and once the events of the first show
     // are handled the time since main() and the resident memory are printed and the program quits.
@@ -63,6 +88,20 @@ int main(int argc, char* argv[]) {
     }
     restore_window_state(*window, Conf());
     window->show();
+
+    auto* opener = new FileOpener(*window);
+    auto* instances = new InstanceServer(window.get());
+    QObject::connect(instances, &InstanceServer::files_received, opener,
+                     [&window, opener](const QStringList& files) {
+                         window->raise();
+                         window->activateWindow();
+                         opener->open(files);
+                     });
+    // Another instance may be listening already; this one then just runs on its own.
+    instances->listen(socket_name);
+    if (!command_line.files.isEmpty())
+        QTimer::singleShot(0, opener,
+                           [opener, &command_line] { opener->open(command_line.files); });
     if (startup_probe)
         QTimer::singleShot(0, [&since_main] {
             print_startup_probe(since_main);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace quillane {
+
+class MainWindow;
+
+// The page a file fits, by the suffixes the pages take on a drop (compared as a drop compares
+// them): a video suffix first, then audio, subtitles, and ".txt" for chapters.
+enum class FileKind { Video, Audio, Subtitle, Chapters, Unknown };
+FileKind file_kind(const QString& path);
+
+// Puts files from outside (the command line, a second start) on their pages as if each had been
+// dropped there: the first video on the video page (with its import), each audio and subtitle
+// file on a new track page, a ".txt" on the chapters page. Files are taken one after another,
+// each once the window is no longer busy with the one before, so that the video's import
+// comes first and cannot sweep away the track pages made for later files. Files that are
+// missing or of no known kind, and further videos, are named in the status bar at the end.
+class FileOpener : public QObject {
+    Q_OBJECT
+public:
+    explicit FileOpener(MainWindow& window);
+
+    void open(const QStringList& paths);
+
+private:
+    void _take_next();
+    void _take(const QString& path, FileKind kind);
+    void _report_refused();
+    void _show_page(int index);
+
+    MainWindow& _window;
+    QStringList _pending;
+    QStringList _refused;
+    bool _page_shown = false;
+};
+
+} // namespace quillane
