@@ -23,7 +23,7 @@ ColorScheme::Scheme from_qt(Qt::ColorScheme scheme) {
     }
 }
 
-#else
+#endif
 
 QPalette dark_fusion_palette() {
     const QColor window(45, 45, 45);
@@ -71,26 +71,26 @@ ColorScheme::Scheme scheme_of(const QPalette& palette) {
     return ColorScheme::Scheme::Unknown;
 }
 
-#endif
-
 } // namespace
 
 ColorScheme::ColorScheme() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
             [this] { emit_if_changed(); });
-#else
-    qApp->installEventFilter(this);
 #endif
+    qApp->installEventFilter(this);
     _last_seen = current();
 }
 
 ColorScheme::Scheme ColorScheme::current() const {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    return from_qt(QGuiApplication::styleHints()->colorScheme());
-#else
-    return scheme_of(QGuiApplication::palette());
+    if (!_palette_override) {
+        const Scheme reported = from_qt(QGuiApplication::styleHints()->colorScheme());
+        if (reported != Scheme::Unknown)
+            return reported;
+    }
 #endif
+    return scheme_of(QGuiApplication::palette());
 }
 
 void ColorScheme::set(Scheme scheme) {
@@ -99,20 +99,34 @@ void ColorScheme::set(Scheme scheme) {
         return;
     }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QGuiApplication::styleHints()->setColorScheme(scheme == Scheme::Dark ? Qt::ColorScheme::Dark
-                                                                         : Qt::ColorScheme::Light);
-#else
+    const Qt::ColorScheme wanted =
+        scheme == Scheme::Dark ? Qt::ColorScheme::Dark : Qt::ColorScheme::Light;
+    QGuiApplication::styleHints()->setColorScheme(wanted);
+    if (QGuiApplication::styleHints()->colorScheme() == wanted) {
+        drop_palette_override();
+        return;
+    }
+    // The platform keeps its own scheme (plain X11 without a desktop theme, offscreen): the
+    // palette carries the choice instead, as below Qt 6.8.
+#endif
+    _palette_override = true;
     QApplication::setPalette(scheme == Scheme::Dark ? dark_fusion_palette()
                                                     : QApplication::style()->standardPalette());
-#endif
 }
 
 void ColorScheme::unset() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QGuiApplication::styleHints()->unsetColorScheme();
-#else
-    QApplication::setPalette(QPalette());
 #endif
+    _palette_override = true; // so that the reset below always happens
+    drop_palette_override();
+}
+
+void ColorScheme::drop_palette_override() {
+    if (!_palette_override)
+        return;
+    _palette_override = false;
+    QApplication::setPalette(QPalette());
 }
 
 bool ColorScheme::eventFilter(QObject* watched, QEvent* event) {

@@ -5,8 +5,9 @@
 namespace quillane {
 
 // The one place that knows how the application's colour scheme is set, unset and read.
-// Qt 6.8 and later keep it in the style hints; below that the scheme is the application palette
-// (a dark Fusion palette, or the style's standard one) and is read back from that palette.
+// Qt 6.8 and later keep it in the style hints when the platform takes the request; below that,
+// or when the platform keeps its own scheme, the scheme is the application palette (a dark
+// Fusion palette, or the style's standard one) and is read back from that palette.
 class ColorScheme : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +29,11 @@ private:
     ColorScheme();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void emit_if_changed();
+    void drop_palette_override();
 
     Scheme _last_seen = Scheme::Unknown;
+    // Whether set() put its own palette in place of the platform's scheme.
+    bool _palette_override = false;
 };
 
 // The process-wide instance; needs the Qt application object to exist.
