@@ -33,9 +33,9 @@ Tabs page_of(FileKind kind) {
 }
 
 bool has_suffix(const QString& name, const QStringList& suffixes) {
-    // As a drop target compares: the last "." and what follows, letter case included.
+    // As a drop target compares: the last "." and what follows, in any letter case.
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && suffixes.contains(name.mid(dot));
+    return dot >= 0 && suffixes.contains(name.mid(dot), Qt::CaseInsensitive);
 }
 
 // The track page a new file goes to: the last one while it is still empty, else a new one.

@@ -99,7 +99,8 @@ private slots:
         QTest::newRow("srt") << "/m/a.srt" << FileKind::Subtitle;
         QTest::newRow("ttxt") << "/m/a.b.ttxt" << FileKind::Subtitle;
         QTest::newRow("chapters") << "/m/chapters.txt" << FileKind::Chapters;
-        QTest::newRow("case counts, as on a drop") << "/m/A.MP4" << FileKind::Unknown;
+        QTest::newRow("any letter case, as on a drop") << "/m/A.MP4" << FileKind::Video;
+        QTest::newRow("chapters in capitals") << "/m/CHAPTERS.TXT" << FileKind::Chapters;
         QTest::newRow("mkv") << "/m/a.mkv" << FileKind::Unknown;
         QTest::newRow("no suffix") << "/m/mp4" << FileKind::Unknown;
     }
