@@ -26,7 +26,7 @@ private slots:
     }
 
     void to_dict_key_order_and_values() {
-        const Language& eng = Language::from_part3(QStringLiteral("eng"));
+        const Language& eng = Language::from_part3(u"eng");
         const AudioState audio{
             QStringLiteral("/m/a.aac"), &eng, QStringLiteral("Main"), -40, true, 2};
         QCOMPARE(QString::fromStdString(audio.to_dict().dump()),

@@ -19,13 +19,13 @@ private slots:
         QVERIFY(ALL_LANGUAGES.size() > 7000);
         for (std::size_t i = 1; i < ALL_LANGUAGES.size(); ++i)
             QVERIFY(std::strcmp(ALL_LANGUAGES[i - 1].part3, ALL_LANGUAGES[i].part3) < 0);
-        const Language& german = Language::from_part3(QStringLiteral("deu"));
+        const Language& german = Language::from_part3(u"deu");
         QCOMPARE(german.name_text(), QStringLiteral("German"));
         QCOMPARE(QString(german.part1), QStringLiteral("de"));
         QCOMPARE(QString(german.part2b), QStringLiteral("ger"));
         QCOMPARE(QString(german.part2t), QStringLiteral("deu"));
         // Not in ISO 639-2: no part2 codes, no part1.
-        const Language& ghotuo = Language::from_part3(QStringLiteral("aaa"));
+        const Language& ghotuo = Language::from_part3(u"aaa");
         QCOMPARE(QString(ghotuo.part2b) + ghotuo.part2t + ghotuo.part1, QString());
         // In ISO 639-2 without a separate bibliographic code.
         QCOMPARE(QString(Language::from_part3(QStringLiteral("eng")).part2b),
