@@ -30,7 +30,12 @@ struct FocusWindow {
         other = new QLineEdit(&window);
         layout->addWidget(other);
         window.show();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window);
+#else
         QApplication::setActiveWindow(&window);
+#endif
     }
 
     // A click outside first closes the box's completion pop-up, then the other field takes the

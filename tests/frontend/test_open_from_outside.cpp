@@ -148,6 +148,17 @@ private slots:
         QTRY_VERIFY(window.isEnabled());
     }
 
+    // At start the pages not seen yet are built after the first paint; a file may come first.
+    void pages_still_waiting_are_built_for_a_file() {
+        MainWindow window(nullptr, MainWindow::PageBuilding::AfterFirstPaint);
+        FileOpener opener(window);
+        opener.open({test_media("chapters.txt")});
+        auto* chapters = qobject_cast<ChapterTab*>(window.tabs.at(Tabs::Chapters));
+        QVERIFY(chapters);
+        QCOMPARE(chapters->chapter_editor->toPlainText(),
+                 QString::fromUtf8(read_file(test_media("chapters.txt"))));
+    }
+
     void second_start_hands_files_over() {
         QTemporaryDir tmp;
         const QString socket = tmp.filePath("quillane.socket");
