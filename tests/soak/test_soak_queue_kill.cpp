@@ -35,7 +35,7 @@ void say(const QByteArray& line) {
 int run_child(const QString& db_path) {
     QueueManager queue;
     queue.enable_persistence(std::make_unique<QueueStorage>(db_path));
-    QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
+    QRandomGenerator random{quint32(QCoreApplication::applicationPid())};
     say("ready");
     const JobStatus statuses[] = {JobStatus::QUEUED, JobStatus::PROCESSING, JobStatus::COMPLETED,
                                   JobStatus::FAILED, JobStatus::CANCELLED};
