@@ -15,6 +15,7 @@
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
+#include "support/queued_job.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -46,13 +47,6 @@ const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
 QByteArray read_file(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-MuxJob job_writing(const QString& output) {
-    MuxJob job;
-    job.video = VideoState{kData + "/media/video.mp4", nullptr, "", 0};
-    job.output_file = output;
-    return job;
 }
 
 // The stand-in's replay of a real run, paced so that a run lasts about a second.

@@ -7,6 +7,7 @@
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
+#include "support/queued_job.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,13 +22,6 @@ using namespace quillane;
 
 namespace {
 const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
-
-MuxJob job_writing(const QString& output) {
-    MuxJob job;
-    job.video = VideoState{kData + "/media/video.mp4", nullptr, "", 0};
-    job.output_file = output;
-    return job;
-}
 } // namespace
 
 class TestQueueRun : public QObject {

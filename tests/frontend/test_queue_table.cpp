@@ -10,6 +10,7 @@
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/queue_actions.h"
 #include "support/modal_answers.h"
+#include "support/queued_job.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,13 +33,6 @@ using namespace quillane;
 
 namespace {
 const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
-
-MuxJob job_writing(const QString& output) {
-    MuxJob job;
-    job.video = VideoState{kData + "/media/video.mp4", nullptr, "", 0};
-    job.output_file = output;
-    return job;
-}
 
 // Answers a question box with `button`, keeping its text.
 ModalAnswers::Answer answer_with(QMessageBox::StandardButton button, QString* text) {
