@@ -175,7 +175,7 @@ private slots:
     void default_size_fits_the_job_pages() {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i <= tab_index(Tabs::Output); ++i) {
+        for (int i = 0; i <= tab_index(Tabs::Settings); ++i) {
             window->nav->tab_button_group->button(i)->click();
             QWidget* page = window->stacked_widget->widget(i);
             QTest::qWait(50); // the layouts settle

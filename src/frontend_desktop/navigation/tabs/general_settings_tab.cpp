@@ -31,6 +31,7 @@ constexpr int EDITOR_MIN_HEIGHT = 200;
 constexpr int SAVED_TIP_MS = 2000;
 constexpr int SAVE_BUTTON_SPACING = 6;
 const QMargins SEPARATOR_MARGINS{10, 10, 10, 10};
+constexpr int PRESET_COLUMN_SPACING = 20;
 constexpr LogLevel ALL_LOG_LEVELS[] = {LogLevel::DEBUG, LogLevel::INFO, LogLevel::WARNING,
                                        LogLevel::ERROR, LogLevel::CRITICAL};
 
@@ -63,6 +64,14 @@ QLabel* hint_label(const QString& text) {
     label->setTextFormat(Qt::RichText);
     label->setEnabled(false);
     return label;
+}
+
+QVBoxLayout* preset_column(const QString& title, const QString& hint, QWidget* editor) {
+    auto* column = new QVBoxLayout;
+    column->addWidget(new QLabel(title));
+    column->addWidget(hint_label(hint));
+    column->addWidget(editor, 1);
+    return column;
 }
 } // namespace
 
@@ -132,17 +141,20 @@ QWidget* GeneralSettingsTab::_build_content() {
     layout->addWidget(start_on_add_check);
     layout->addWidget(notify_finished_check);
     layout->addWidget(build_h_line(SEPARATOR_MARGINS));
-    layout->addWidget(new QLabel(QStringLiteral("Audio Preset Titles")));
-    layout->addWidget(hint_label(
+    // Side by side: stacked, the two editors alone would make the page scroll at the default size.
+    auto* presets = new QHBoxLayout;
+    presets->addLayout(preset_column(
+        QStringLiteral("Audio Preset Titles"),
         QStringLiteral("<i>Quick-access titles for audio tracks (e.g., 'Commentary', 'Director's "
-                       "Commentary')</i>")));
-    layout->addWidget(audio_titles_editor);
-    layout->addWidget(build_h_line(SEPARATOR_MARGINS));
-    layout->addWidget(new QLabel(QStringLiteral("Subtitle Preset Titles")));
-    layout->addWidget(hint_label(QStringLiteral(
-        "<i>Quick-access titles for subtitle tracks (e.g., 'SDH', 'Forced', 'Signs & "
-        "Songs')</i>")));
-    layout->addWidget(subtitle_titles_editor);
+                       "Commentary')</i>"),
+        audio_titles_editor));
+    presets->addSpacing(PRESET_COLUMN_SPACING);
+    presets->addLayout(preset_column(
+        QStringLiteral("Subtitle Preset Titles"),
+        QStringLiteral("<i>Quick-access titles for subtitle tracks (e.g., 'SDH', 'Forced', 'Signs "
+                       "& Songs')</i>"),
+        subtitle_titles_editor));
+    layout->addLayout(presets);
     layout->addStretch();
     return content;
 }
