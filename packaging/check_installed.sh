@@ -17,6 +17,10 @@ home=/home/$user
 rm -rf "$home/.config/Quillane" "$home/.local/state/Quillane"
 install -o "$user" -m 644 "$media/subs.srt" "$home/subs.srt"
 install -o "$user" -m 644 "$media/subs.srt" "$home/second.srt"
+# A run that never saves writes no settings file, so the check gives the user one to be read.
+install -d -o "$user" "$home/.config" "$home/.config/Quillane"
+printf '[general]\nconfig_version = 1\nlog_level = "DEBUG"\ntheme = "Dark"\n' >"$home/.config/Quillane/config.toml"
+chown "$user" "$home/.config/Quillane/config.toml"
 
 check "quillane --version prints \"Quillane $version\"" \
     test "$(as_user quillane --version)" = "Quillane $version"
@@ -37,17 +41,21 @@ as_user xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 3
     kill $pid; wait $pid 2>/dev/null; true'
 
-log=$(ls -t "$home"/.local/state/Quillane/logs/quillane_*.log 2>/dev/null | head -n 1)
+# Each start writes a log of its own: the running window's and the second start's.
+logs=("$home"/.local/state/Quillane/logs/quillane_*.log)
+[ -e "${logs[0]}" ] || logs=()
+in_logs() { [ ${#logs[@]} -gt 0 ] && grep -qF "$1" "${logs[@]}"; }
 check "the main window appeared" test -s "$home/window.txt"
-check "logs in ~/.local/state/Quillane/logs" test -n "$log"
-check "nothing written beside the installed program" test ! -e /usr/lib/quillane/bundle/runtime/logs
-check "settings in ~/.config/Quillane/config.toml" test -f "$home/.config/Quillane/config.toml"
+check "logs in ~/.local/state/Quillane/logs" test ${#logs[@]} -gt 0
+runtime=/usr/lib/quillane/bundle/runtime
+check "nothing written beside the installed program" test ! -e $runtime/logs -a ! -e $runtime/config.toml -a ! -e $runtime/queue.db
+check "settings read from ~/.config/Quillane/config.toml" in_logs "Applied config - Theme: Dark, Log Level: DEBUG"
 check "queue in ~/.config/Quillane/queue.db" test -f "$home/.config/Quillane/queue.db"
-check "the file on the command line reached its page" grep -q "Opening $home/subs.srt from outside" "${log:-/dev/null}"
+check "the file on the command line reached its page" in_logs "Opening $home/subs.srt from outside"
 check "a second start handed its file over and ended" test "$(cat "$home/second.rc" 2>/dev/null)" = 0
-check "the running window took the second file" grep -q "Opening $home/second.srt from outside" "${log:-/dev/null}"
+check "the running window took the second file" in_logs "Opening $home/second.srt from outside"
 if [ "$failures" -gt 0 ]; then
     echo "--- program output"; cat "$home/quillane.out"
-    echo "--- log"; cat "${log:-/dev/null}"
+    echo "--- logs"; [ ${#logs[@]} -gt 0 ] && cat "${logs[@]}"
 fi
 exit "$failures"
