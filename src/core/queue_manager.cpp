@@ -104,7 +104,7 @@ void QueueManager::load_row_locked(StoredJob& row,
         MuxJob job = deserialize_job_data(row.job_id, std::move(row.data));
         if (!_jobs.contains(row.job_id))
             _queue_order.append(row.job_id);
-        _jobs.insert(row.job_id, std::move(job));
+        _jobs.emplace(row.job_id, std::move(job)); // insert would copy the job
     } catch (const std::exception& e) {
         LOG().error(QStringLiteral("Could not load stored job %1: %2")
                         .arg(row.stored_id.value_or(QStringLiteral("(no id)")), error_text(e)));

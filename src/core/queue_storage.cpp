@@ -6,6 +6,7 @@
 #include "core/storage/file_backup.h"
 #include "core/storage/json_writer.h"
 #include "core/storage/sqlite_connection.h"
+#include "core/storage/utf8_text.h"
 #include "core/stored_track_states.h"
 
 #include <QDir>
@@ -85,7 +86,7 @@ public:
     }
     std::optional<QString> optional_text(Column c) const {
         const auto t = raw(c);
-        return t ? std::optional(QString::fromUtf8(t->data(), qsizetype(t->size()))) : std::nullopt;
+        return t ? std::optional(text_from_utf8(*t)) : std::nullopt;
     }
     QString text(Column c) const {
         const auto t = optional_text(c);
@@ -123,7 +124,7 @@ StoredJob read_row(const RowReader& row) {
     StoredJob job;
     const std::optional<std::string_view> stored_id = row.raw(JOB_ID);
     if (stored_id)
-        job.stored_id = QString::fromUtf8(stored_id->data(), qsizetype(stored_id->size()));
+        job.stored_id = text_from_utf8(*stored_id);
     const std::string_view id = stored_id.value_or(std::string_view());
     try {
         job.job_id = QUuid::fromString(QUtf8StringView(id.data(), qsizetype(id.size())));

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/storage/json_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,12 +69,22 @@ const Language* language(JsonReader& r, std::string_view key) {
     const std::string_view code = r.read_utf8();
     if (code.empty())
         return nullptr;
+    // A queue repeats a few codes: the last one found is looked up again without a search.
+    thread_local char last_code[8];
+    thread_local std::size_t last_size = 0;
+    thread_local const Language* last_language = nullptr;
+    if (last_language && code.size() == last_size && code == std::string_view(last_code, last_size))
+        return last_language;
     char16_t wide[8];
     if (code.size() > std::size(wide))
         return &Language::from_part3(QString::fromUtf8(code.data(), qsizetype(code.size())));
     for (std::size_t i = 0; i < code.size(); ++i)
         wide[i] = static_cast<unsigned char>(code[i]); // a non-ASCII byte matches no code
-    return &Language::from_part3(QStringView(wide, qsizetype(code.size())));
+    const Language* found = &Language::from_part3(QStringView(wide, qsizetype(code.size())));
+    std::copy(code.begin(), code.end(), last_code);
+    last_size = code.size();
+    last_language = found;
+    return found;
 }
 
 bool boolean(JsonReader& r, std::string_view key) {

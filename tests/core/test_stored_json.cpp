@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 using namespace quillane;
@@ -62,6 +63,17 @@ private slots:
                                                << "T";
         QTest::newRow("escaped key") << "{\"ti\\u0074le\": \"T\"}"
                                      << "T";
+        // Texts are scanned eight bytes at a time: an escape or the closing quote may fall on
+        // any byte of a word.
+        for (int at = 0; at < 17; ++at) {
+            const QString before(at, QLatin1Char('a'));
+            const QString after(16 - at, QLatin1Char('b'));
+            QTest::addRow("escape at byte %d", at)
+                << "{\"title\": \"" + before + "\\\"" + after + "\"}" << before + '"' + after;
+            QTest::addRow("text of %d bytes", at) << "{\"title\": \"" + before + "\"}" << before;
+        }
+        QTest::newRow("long raw UTF-8") << QString::fromUtf8("{\"title\": \"Épisode 12 – Café\"}")
+                                        << QString::fromUtf8("Épisode 12 – Café");
     }
     void reader_accepts_any_valid_form() {
         QFETCH(QString, json);
@@ -80,6 +92,8 @@ private slots:
         QTest::newRow("bad escape") << "{\"title\": \"\\q\"}";
         QTest::newRow("short unicode escape") << "{\"title\": \"\\u12\"}";
         QTest::newRow("raw newline in text") << "{\"title\": \"a\nb\"}";
+        QTest::newRow("raw tab in a long text") << "{\"title\": \"abcdefghijk\tlmnopqrstu\"}";
+        QTest::newRow("unterminated long text") << "{\"title\": \"abcdefghijklmnopqrstu";
         QTest::newRow("bare word") << "{\"a\": yes}";
         QTest::newRow("plus sign") << "{\"a\": +1}";
         QTest::newRow("array, not object") << "[\"title\"]";
@@ -87,6 +101,35 @@ private slots:
     void reader_rejects_malformed_json() {
         QFETCH(QString, json);
         QVERIFY_THROWS_EXCEPTION(QuillaneError, title_of(json.toStdString()));
+    }
+
+    void numbers_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<double>("value");
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("negative") << "-40" << -40.0;
+        QTest::newRow("fraction") << "12.5" << 12.5;
+        QTest::newRow("exponent") << "25e2" << 2500.0;
+        QTest::newRow("negative exponent") << "-7E-1" << -0.7;
+        QTest::newRow("fifteen digits") << "123456789012345" << 123456789012345.0;
+        QTest::newRow("twenty digits") << "12345678901234567890" << 12345678901234567890.0;
+        QTest::newRow("followed by a comma") << "[2147483648, 1]" << 2147483648.0;
+    }
+    void numbers() {
+        QFETCH(QString, json);
+        QFETCH(double, value);
+        const std::string text = json.toStdString();
+        JsonReader r(text);
+        if (r.peek_kind() == JsonReader::Kind::Array) {
+            r.begin_array();
+            QVERIFY(r.next_element());
+        }
+        QCOMPARE(r.read_number(), value);
+    }
+    void negative_zero_keeps_its_sign() {
+        JsonReader r("-0");
+        QVERIFY(std::signbit(r.read_number()));
+        r.finish();
     }
 
     void states_from_stored_json() {

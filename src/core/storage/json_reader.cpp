@@ -1,10 +1,13 @@
 #include "core/storage/json_reader.h"
 
 #include "core/errors.h"
+#include "core/storage/utf8_text.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace quillane {
@@ -40,13 +43,38 @@ constexpr auto kPlain = [] {
 bool is_plain(char c) {
     return kPlain[static_cast<unsigned char>(c)];
 }
+
+// The first byte from p on that is not plain, eight bytes at a time while the text lasts: paths
+// and titles are most of the bytes the queue reads.
+const char* skip_plain(const char* p, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    // The high bit of each byte below n (n <= 0x80); exact up to the first such byte.
+    auto below = [](std::uint64_t v, unsigned n) { return (v - ones * n) & ~v & highs; };
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t stops =
+            below(word ^ (ones * '"'), 1) | below(word ^ (ones * '\\'), 1) | below(word, 0x20);
+        if (stops == 0) {
+            p += 8;
+            continue;
+        }
+        if constexpr (std::endian::native == std::endian::little)
+            return p + std::countr_zero(stops) / 8;
+        break;
+    }
+    while (p < end && is_plain(*p))
+        ++p;
+    return p;
+}
 } // namespace
 
 void JsonReader::fail(const char* what) const {
     throw QuillaneError(QStringLiteral("Malformed JSON: %1").arg(QLatin1String(what)));
 }
 
-char JsonReader::peek() {
+char JsonReader::skip_space() {
     while (_p < _end && (*_p == ' ' || *_p == '\t' || *_p == '\n' || *_p == '\r'))
         ++_p;
     return _p < _end ? *_p : '\0';
@@ -60,11 +88,11 @@ void JsonReader::expect(char c) {
     ++_p;
 }
 
-bool JsonReader::literal(const char* word) {
-    const std::size_t n = std::strlen(word);
-    if (peek() == '\0' || std::size_t(_end - _p) < n || std::memcmp(_p, word, n) != 0)
+bool JsonReader::literal(std::string_view word) {
+    if (peek() == '\0' || std::size_t(_end - _p) < word.size() ||
+        std::memcmp(_p, word.data(), word.size()) != 0)
         return false;
-    _p += n;
+    _p += word.size();
     return true;
 }
 
@@ -171,12 +199,13 @@ char32_t JsonReader::code_point() {
 // A string's UTF-8 bytes: a view into the text when it has no escapes, else decoded into buffer.
 std::string_view JsonReader::raw_string(std::string& buffer) {
     const char* start = ++_p; // after the opening quote
-    while (_p < _end && is_plain(*_p))
-        ++_p;
+    _p = skip_plain(_p, _end);
     if (_p < _end && *_p == '"')
         return std::string_view(start, std::size_t(_p++ - start));
 
-    buffer.assign(start, _p);
+    buffer.clear();
+    buffer.reserve(std::size_t(_end - start)); // the decoded text is never longer
+    buffer.append(start, _p);
     while (true) {
         if (_p == _end)
             fail("unterminated string");
@@ -219,8 +248,7 @@ std::string_view JsonReader::raw_string(std::string& buffer) {
             fail("bad escape");
         }
         const char* run = _p;
-        while (_p < _end && is_plain(*_p))
-            ++_p;
+        _p = skip_plain(_p, _end);
         buffer.append(run, _p);
     }
 }
@@ -232,8 +260,7 @@ std::string_view JsonReader::read_utf8() {
 }
 
 QString JsonReader::read_text() {
-    const std::string_view utf8 = read_utf8();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return text_from_utf8(read_utf8());
 }
 
 bool JsonReader::read_bool() {
@@ -257,6 +284,15 @@ double JsonReader::read_number() {
         ++_p;
     if (_p == _end || *_p < '0' || *_p > '9')
         fail("expected a number");
+    // Whole numbers (delays, track ids) are read here; from_chars costs ten times more.
+    const char* digits = _p;
+    std::int64_t whole = 0;
+    while (_p < _end && *_p >= '0' && *_p <= '9' && _p - digits < 15)
+        whole = whole * 10 + (*_p++ - '0');
+    if (_p == _end || (*_p != '.' && *_p != 'e' && *_p != 'E' && (*_p < '0' || *_p > '9'))) {
+        const auto value = static_cast<double>(whole);
+        return first == '-' ? -value : value;
+    }
     double result = 0.0;
     const auto [end, ec] = std::from_chars(start, _end, result);
     if (ec != std::errc() || !std::isfinite(result))

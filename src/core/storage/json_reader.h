@@ -46,10 +46,19 @@ public:
     [[noreturn]] void fail(const char* what) const;
 
 private:
-    char peek();
+    // The next character after white space ('\0' at the end); stored JSON has one space at
+    // most between tokens, so the common case stays inline.
+    char peek() {
+        if (_p<_end&& static_cast<unsigned char>(*_p)> ' ')
+            return *_p;
+        if (_end - _p >= 2 && *_p == ' ' && static_cast<unsigned char>(_p[1]) > ' ')
+            return *++_p;
+        return skip_space();
+    }
+    char skip_space();
     void open(char c);
     void expect(char c);
-    bool literal(const char* word);
+    bool literal(std::string_view word);
     bool next_in_container(char close);
     unsigned hex4();
     char32_t code_point();
