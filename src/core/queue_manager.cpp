@@ -186,7 +186,7 @@ QUuid QueueManager::add_job(MuxJob job) {
         std::lock_guard lock(_mutex);
         if (!_jobs.contains(id))
             _queue_order.append(id);
-        _jobs.insert(id, std::move(job));
+        _jobs.emplace(id, std::move(job));
         copy = _jobs.value(id);
         listeners = _callbacks;
         store_locked(

@@ -95,8 +95,31 @@ public:
                 QStringLiteral("Stored job has no %1").arg(QLatin1String(kColumnNames[c])));
         return *t;
     }
+    JobStatus status(Column c) const {
+        const std::string_view name = json(c);
+        const auto status = job_status_from_name(name);
+        if (!status)
+            throw QuillaneError(
+                QStringLiteral("Unknown stored job status '%1'").arg(text_from_utf8(name)));
+        return *status;
+    }
+    LocalDateTime timestamp(Column c) const {
+        const std::string_view stored = json(c);
+        const auto t = LocalDateTime::parse(stored);
+        if (!t)
+            throw QuillaneError(
+                QStringLiteral("Invalid stored timestamp '%1'").arg(text_from_utf8(stored)));
+        return *t;
+    }
+    // Absent for NULL or empty text.
+    std::optional<LocalDateTime> optional_timestamp(Column c) const {
+        if (optional_json(c).empty())
+            return std::nullopt;
+        return timestamp(c);
+    }
     // The column's JSON; empty for NULL or empty text.
     std::string_view optional_json(Column c) const { return raw(c).value_or(std::string_view()); }
+    // The column's bytes (JSON or not); throws for NULL.
     std::string_view json(Column c) const {
         const auto t = raw(c);
         if (!t)
@@ -123,8 +146,6 @@ bool is_damage(const SqliteError& e) {
 StoredJob read_row(const RowReader& row) {
     StoredJob job;
     const std::optional<std::string_view> stored_id = row.raw(JOB_ID);
-    if (stored_id)
-        job.stored_id = text_from_utf8(*stored_id);
     const std::string_view id = stored_id.value_or(std::string_view());
     try {
         job.job_id = QUuid::fromString(QUtf8StringView(id.data(), qsizetype(id.size())));
@@ -139,14 +160,16 @@ StoredJob read_row(const RowReader& row) {
         if (const auto chapters = row.optional_json(CHAPTERS); !chapters.empty())
             d.chapters = read_stored_chapter_state(chapters);
         d.output_file = row.text(OUTPUT_FILE);
-        d.status = row.text(STATUS);
+        d.status = row.status(STATUS);
         d.error_message = row.optional_text(ERROR_MESSAGE);
-        d.created_at = row.text(CREATED_AT);
-        d.started_at = row.optional_text(STARTED_AT);
-        d.completed_at = row.optional_text(COMPLETED_AT);
+        d.created_at = row.timestamp(CREATED_AT);
+        d.started_at = row.optional_timestamp(STARTED_AT);
+        d.completed_at = row.optional_timestamp(COMPLETED_AT);
         job.position = static_cast<int>(row.integer(QUEUE_POSITION));
     } catch (const std::exception& e) {
         job.load_error = QString::fromUtf8(e.what());
+        if (stored_id)
+            job.stored_id = text_from_utf8(*stored_id);
     }
     return job;
 }

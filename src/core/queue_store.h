@@ -13,31 +13,32 @@
 
 namespace quillane {
 
-// One stored row besides its id and position, as read back from the store.
-// The JSON columns come decoded into their states (see stored_track_states.h); the other texts
-// as stored.
+// One stored row besides its id and position, as read back from the store, decoded: the JSON
+// columns into their states (see stored_track_states.h), the status and the timestamps into
+// their types. A row that cannot be decoded is reported through StoredJob::load_error.
 struct StoredJobData {
     std::optional<VideoState> video_state;
     std::vector<AudioState> audio_tracks;
     std::vector<SubtitleState> subtitle_tracks;
     std::optional<ChapterState> chapters;
     QString output_file;
-    QString status;
+    JobStatus status = JobStatus::QUEUED;
     std::optional<QString> error_message;
-    QString created_at;
-    std::optional<QString> started_at;
-    std::optional<QString> completed_at;
+    LocalDateTime created_at;
+    std::optional<LocalDateTime> started_at;
+    std::optional<LocalDateTime> completed_at;
 };
 
 struct StoredJob {
     QUuid job_id;
     StoredJobData data;
     int position = 0;
-    // Set when the row could not be decoded (malformed JSON, id or column); data is then
-    // incomplete.
+    // Set when the row could not be decoded (malformed JSON, id, status, timestamp or column);
+    // data is then incomplete.
     std::optional<QString> load_error;
-    // The id column's text exactly as stored (braces, capitals and all); absent for NULL. Rows
-    // are set aside by it, since job_id may not be its canonical form.
+    // With load_error: the id column's text exactly as stored (braces, capitals and all);
+    // absent for NULL. Rows are set aside by it, since job_id may not be its canonical form.
+    // Sound rows leave it out, which spares a text per loaded job.
     std::optional<QString> stored_id;
 };
 
@@ -89,8 +90,7 @@ public:
     virtual std::optional<QString> opening_notice() const { return std::nullopt; }
 };
 
-// Rebuilds a job from one stored row (its states are moved into the job); throws QuillaneError
-// when the row is not a valid job (status or timestamp).
+// Rebuilds a job from one stored row (its states are moved into the job).
 MuxJob deserialize_job_data(const QUuid& job_id, StoredJobData data);
 
 } // namespace quillane

@@ -283,8 +283,9 @@ private slots:
             StoredJob row;
             row.job_id = QUuid::createUuid();
             row.data.output_file = QStringLiteral("out%1.mp4").arg(i);
-            row.data.status = i == 1 ? QStringLiteral("PROCESSING") : QStringLiteral("QUEUED");
-            row.data.created_at = QStringLiteral("2025-03-04T15:06:07.000001");
+            row.data.status = i == 1 ? JobStatus::PROCESSING : JobStatus::QUEUED;
+            row.data.created_at =
+                *LocalDateTime::parse(QStringLiteral("2025-03-04T15:06:07.000001"));
             row.position = i;
             store->to_load.push_back(row);
         }

@@ -13,9 +13,9 @@ QString job_status_name(JobStatus status) {
     return QString::fromLatin1(kNames[static_cast<size_t>(status)]);
 }
 
-std::optional<JobStatus> job_status_from_name(const QString& name) {
+std::optional<JobStatus> job_status_from_name(std::string_view name) {
     for (size_t i = 0; i < kNames.size(); ++i) {
-        if (name == QLatin1String(kNames[i]))
+        if (name == kNames[i])
             return static_cast<JobStatus>(i);
     }
     return std::nullopt;

@@ -25,24 +25,24 @@ QString LocalDateTime::to_text() const {
     return text;
 }
 
-std::optional<LocalDateTime> LocalDateTime::parse(const QString& text) {
-    // By hand rather than with a regular expression: the queue reads three per stored job.
-    // "YYYY-MM-DDTHH:MM:SS", optionally ".f" to ".ffffff".
-    const qsizetype n = text.size();
+namespace {
+// "YYYY-MM-DDTHH:MM:SS", optionally ".f" to ".ffffff"; by hand rather than with a regular
+// expression, since the queue reads three per stored job. code(i) is the i-th character's code.
+template <typename Code> std::optional<LocalDateTime> parse_timestamp(qsizetype n, Code code) {
     if (n != 19 && (n < 21 || n > 26))
         return std::nullopt;
     auto digits = [&](qsizetype from, qsizetype count) {
         int value = 0;
         for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
+            const char32_t c = code(i);
+            if (c < U'0' || c > U'9')
                 return -1;
-            value = value * 10 + (c - u'0');
+            value = value * 10 + int(c - U'0');
         }
         return value;
     };
-    auto is = [&](qsizetype i, char16_t c) { return text[i].unicode() == c; };
-    if (!is(4, u'-') || !is(7, u'-') || !is(10, u'T') || !is(13, u':') || !is(16, u':'))
+    auto is = [&](qsizetype i, char32_t c) { return code(i) == c; };
+    if (!is(4, U'-') || !is(7, U'-') || !is(10, U'T') || !is(13, U':') || !is(16, U':'))
         return std::nullopt;
     const int fields[] = {digits(0, 4),  digits(5, 2),  digits(8, 2),
                           digits(11, 2), digits(14, 2), digits(17, 2)};
@@ -54,7 +54,7 @@ std::optional<LocalDateTime> LocalDateTime::parse(const QString& text) {
         return std::nullopt;
     int us = 0;
     if (n > 19) {
-        if (!is(19, u'.'))
+        if (!is(19, U'.'))
             return std::nullopt;
         us = digits(20, n - 20);
         if (us < 0)
@@ -63,6 +63,18 @@ std::optional<LocalDateTime> LocalDateTime::parse(const QString& text) {
             us *= 10;
     }
     return LocalDateTime{date, time, us};
+}
+} // namespace
+
+std::optional<LocalDateTime> LocalDateTime::parse(const QString& text) {
+    return parse_timestamp(text.size(), [&](qsizetype i) { return char32_t(text[i].unicode()); });
+}
+
+std::optional<LocalDateTime> LocalDateTime::parse(std::string_view text) {
+    // A byte of a multi-byte character is never a digit or a separator.
+    return parse_timestamp(qsizetype(text.size()), [&](qsizetype i) {
+        return char32_t(static_cast<unsigned char>(text[std::size_t(i)]));
+    });
 }
 
 } // namespace quillane

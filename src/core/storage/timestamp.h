@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <optional>
+#include <string_view>
 
 namespace quillane {
 
@@ -20,6 +21,8 @@ struct LocalDateTime {
     QString to_text() const;
     // Reads both forms of to_text(); absent for anything else.
     static std::optional<LocalDateTime> parse(const QString& text);
+    // The same from the stored UTF-8 text, without making a QString.
+    static std::optional<LocalDateTime> parse(std::string_view text);
 
     friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
     friend bool operator<(const LocalDateTime& a, const LocalDateTime& b) {
