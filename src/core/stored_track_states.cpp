@@ -4,8 +4,10 @@
 #include "core/storage/json_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace quillane {
 
@@ -21,8 +23,14 @@ enum Key : unsigned {
     TRACK_ID = 1u << 6,
     CHAPTERS = 1u << 7,
 };
-constexpr const char* kKeyNames[] = {"input_file", "language", "title",    "delay_ms",
-                                     "default",    "forced",   "track_id", "chapters"};
+constexpr std::string_view kKeyNames[] = {"input_file", "language", "title",    "delay_ms",
+                                          "default",    "forced",   "track_id", "chapters"};
+
+// The keys of each kind in the order the writer (to_dict) puts them.
+constexpr Key kVideoOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DELAY_MS};
+constexpr Key kAudioOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DELAY_MS, DEFAULT, TRACK_ID};
+constexpr Key kSubtitleOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DEFAULT, FORCED, TRACK_ID};
+constexpr Key kChapterOrder[] = {CHAPTERS};
 
 // The members of one state object, whatever its kind.
 struct StateFields {
@@ -44,8 +52,9 @@ struct StateFields {
         int bit = 0;
         while (!(missing & (1u << bit)))
             ++bit;
-        throw QuillaneError(QStringLiteral("Stored track is missing the key '%1'")
-                                .arg(QLatin1String(kKeyNames[bit])));
+        throw QuillaneError(
+            QStringLiteral("Stored track is missing the key '%1'")
+                .arg(QLatin1String(kKeyNames[bit].data(), qsizetype(kKeyNames[bit].size()))));
     }
 };
 
@@ -110,55 +119,81 @@ bool is_null(JsonReader& r) {
     return true;
 }
 
-// Reads one object; the caller checks which keys its kind needs.
-StateFields read_fields(JsonReader& r) {
+// Reads the value of the known key `key` into f.
+void read_member(JsonReader& r, Key key, std::string_view name, StateFields& f) {
+    switch (key) {
+    case INPUT_FILE:
+        f.input_file = text(r, name);
+        break;
+    case LANGUAGE:
+        if (!is_null(r))
+            f.language = language(r, name);
+        break;
+    case TITLE:
+        f.title = text(r, name);
+        break;
+    case DELAY_MS:
+        f.delay_ms = whole_number(r, name);
+        break;
+    case DEFAULT:
+        f.default_ = boolean(r, name);
+        break;
+    case FORCED:
+        f.forced = boolean(r, name);
+        break;
+    case TRACK_ID:
+        f.track_id = is_null(r) ? std::nullopt : std::optional(whole_number(r, name));
+        break;
+    case CHAPTERS:
+        f.chapters = is_null(r) ? std::nullopt : std::optional(text(r, name));
+        break;
+    }
+    f.seen |= key;
+}
+
+std::optional<Key> known_key(std::string_view name) {
+    for (unsigned bit = 0; bit < std::size(kKeyNames); ++bit) {
+        if (name == kKeyNames[bit])
+            return Key(1u << bit);
+    }
+    return std::nullopt;
+}
+
+std::string_view key_name(Key key) {
+    return kKeyNames[std::countr_zero(unsigned(key))];
+}
+
+// Reads one object; the caller checks which keys its kind needs. `order` is the order the
+// writer puts the kind's keys in: while the text follows it, keys are matched in place rather
+// than read and looked up, which is most of the cost of loading a stored queue.
+StateFields read_fields(JsonReader& r, std::span<const Key> order) {
     StateFields f;
     r.begin_object();
-    std::string_view key;
-    while (r.next_key(key)) {
+    for (const Key key : order) {
+        if (!r.next_key_is(key_name(key)))
+            break;
         ++f.members;
-        if (key == "input_file") {
-            f.input_file = text(r, key);
-            f.seen |= INPUT_FILE;
-        } else if (key == "language") {
-            if (!is_null(r))
-                f.language = language(r, key);
-            f.seen |= LANGUAGE;
-        } else if (key == "title") {
-            f.title = text(r, key);
-            f.seen |= TITLE;
-        } else if (key == "delay_ms") {
-            f.delay_ms = whole_number(r, key);
-            f.seen |= DELAY_MS;
-        } else if (key == "default") {
-            f.default_ = boolean(r, key);
-            f.seen |= DEFAULT;
-        } else if (key == "forced") {
-            f.forced = boolean(r, key);
-            f.seen |= FORCED;
-        } else if (key == "track_id") {
-            if (!is_null(r))
-                f.track_id = whole_number(r, key);
-            f.seen |= TRACK_ID;
-        } else if (key == "chapters") {
-            if (!is_null(r))
-                f.chapters = text(r, key);
-            f.seen |= CHAPTERS;
-        } else {
+        read_member(r, key, key_name(key), f);
+    }
+    std::string_view name;
+    while (r.next_key(name)) {
+        ++f.members;
+        if (const auto key = known_key(name))
+            read_member(r, *key, name, f);
+        else
             r.skip_value();
-        }
     }
     return f;
 }
 
 // An object that may be null or empty (the video and chapter columns).
-std::optional<StateFields> read_optional_object(std::string_view json) {
+std::optional<StateFields> read_optional_object(std::string_view json, std::span<const Key> order) {
     JsonReader r(json);
     if (is_null(r)) {
         r.finish();
         return std::nullopt;
     }
-    StateFields f = read_fields(r);
+    StateFields f = read_fields(r, order);
     r.finish();
     if (f.members == 0)
         return std::nullopt;
@@ -166,12 +201,12 @@ std::optional<StateFields> read_optional_object(std::string_view json) {
 }
 
 template <typename State, typename Make>
-std::vector<State> read_array(std::string_view json, Make make) {
+std::vector<State> read_array(std::string_view json, std::span<const Key> order, Make make) {
     JsonReader r(json);
     std::vector<State> states;
     r.begin_array();
     while (r.next_element())
-        states.push_back(make(read_fields(r)));
+        states.push_back(make(read_fields(r, order)));
     r.finish();
     return states;
 }
@@ -179,7 +214,7 @@ std::vector<State> read_array(std::string_view json, Make make) {
 } // namespace
 
 std::optional<VideoState> read_stored_video_state(std::string_view json) {
-    const auto f = read_optional_object(json);
+    const auto f = read_optional_object(json, kVideoOrder);
     if (!f)
         return std::nullopt;
     f->require(INPUT_FILE | LANGUAGE | TITLE | DELAY_MS);
@@ -187,7 +222,7 @@ std::optional<VideoState> read_stored_video_state(std::string_view json) {
 }
 
 std::optional<ChapterState> read_stored_chapter_state(std::string_view json) {
-    const auto f = read_optional_object(json);
+    const auto f = read_optional_object(json, kChapterOrder);
     if (!f)
         return std::nullopt;
     f->require(CHAPTERS);
@@ -195,14 +230,14 @@ std::optional<ChapterState> read_stored_chapter_state(std::string_view json) {
 }
 
 std::vector<AudioState> read_stored_audio_states(std::string_view json) {
-    return read_array<AudioState>(json, [](const StateFields& f) {
+    return read_array<AudioState>(json, kAudioOrder, [](const StateFields& f) {
         f.require(INPUT_FILE | LANGUAGE | TITLE | DELAY_MS | DEFAULT | TRACK_ID);
         return AudioState{f.input_file, f.language, f.title, f.delay_ms, f.default_, f.track_id};
     });
 }
 
 std::vector<SubtitleState> read_stored_subtitle_states(std::string_view json) {
-    return read_array<SubtitleState>(json, [](const StateFields& f) {
+    return read_array<SubtitleState>(json, kSubtitleOrder, [](const StateFields& f) {
         f.require(INPUT_FILE | LANGUAGE | TITLE | DEFAULT | FORCED | TRACK_ID);
         return SubtitleState{f.input_file, f.language, f.title, f.default_, f.forced, f.track_id};
     });

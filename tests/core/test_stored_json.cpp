@@ -162,6 +162,43 @@ private slots:
         QCOMPARE(read_stored_chapter_state("{\"chapters\": null}")->chapters, std::nullopt);
     }
 
+    // Keys in the writer's order are matched in place; any other form takes the general path,
+    // from the first key that differs.
+    void video_state_forms_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("stored order")
+            << R"({"input_file": "v", "language": "jpn", "title": "T", "delay_ms": 5})"
+            << "T" << 5;
+        QTest::newRow("order broken half-way")
+            << R"({"input_file": "v", "delay_ms": 5, "language": "jpn", "title": "T"})"
+            << "T" << 5;
+        QTest::newRow("longer key with a known prefix")
+            << R"({"input_file": "v", "language": "jpn", "titles": "X", "title": "T", "delay_ms": 5})"
+            << "T" << 5;
+        QTest::newRow("repeated key, the last wins")
+            << R"({"input_file": "v", "language": "jpn", "title": "T", "delay_ms": 5, "delay_ms": 7})"
+            << "T" << 7;
+        QTest::newRow("no space after a colon")
+            << R"({"input_file": "v", "language":"jpn", "title": "T", "delay_ms": 5})"
+            << "T" << 5;
+        QTest::newRow("escaped key in place")
+            << R"({"input_file": "v", "language": "jpn", "titl\u0065": "T", "delay_ms": 5})"
+            << "T" << 5;
+    }
+    void video_state_forms() {
+        QFETCH(QString, json);
+        QFETCH(QString, title);
+        QFETCH(int, delay);
+        const auto video = read_stored_video_state(json.toStdString());
+        QVERIFY(video);
+        QCOMPARE(video->input_file, QStringLiteral("v"));
+        QCOMPARE(video->language, &Language::from_part3(QStringLiteral("jpn")));
+        QCOMPARE(video->title, title);
+        QCOMPARE(video->delay_ms, delay);
+    }
+
     void whole_numbers_read_back_over_the_whole_int_range() {
         for (const int n : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
             const AudioState written{QStringLiteral("a"), nullptr, QString(), n, false, n};

@@ -28,6 +28,11 @@ public:
     void begin_object();
     // The next member's key (valid until the next call); false at the end of the object.
     bool next_key(std::string_view& key);
+    // True, with the key and its colon read, when the next member's key is `key` written the
+    // way the stored form writes it ("key": , after ", " unless first); otherwise nothing is
+    // read, and next_key reads the member whatever its form. Lets a reader that knows the
+    // stored key order match keys in place.
+    bool next_key_is(std::string_view key);
     void begin_array();
     // True when another element follows; false at the end of the array.
     bool next_element();
