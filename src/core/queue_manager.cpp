@@ -102,9 +102,11 @@ void QueueManager::load_row_locked(StoredJob& row,
         if (row.load_error)
             throw QuillaneError(*row.load_error);
         MuxJob job = deserialize_job_data(row.job_id, std::move(row.data));
-        if (!_jobs.contains(row.job_id))
+        // One lookup: a repeated id replaces the job and keeps its place. (insert would copy.)
+        const qsizetype before = _jobs.size();
+        _jobs.emplace(row.job_id, std::move(job));
+        if (_jobs.size() != before)
             _queue_order.append(row.job_id);
-        _jobs.emplace(row.job_id, std::move(job)); // insert would copy the job
     } catch (const std::exception& e) {
         LOG().error(QStringLiteral("Could not load stored job %1: %2")
                         .arg(row.stored_id.value_or(QStringLiteral("(no id)")), error_text(e)));

@@ -78,22 +78,29 @@ const Language* language(JsonReader& r, std::string_view key) {
     const std::string_view code = r.read_utf8();
     if (code.empty())
         return nullptr;
-    // A queue repeats a few codes: the last one found is looked up again without a search.
-    thread_local char last_code[8];
-    thread_local std::size_t last_size = 0;
-    thread_local const Language* last_language = nullptr;
-    if (last_language && code.size() == last_size && code == std::string_view(last_code, last_size))
-        return last_language;
+    // A queue repeats a few codes (a job's original language and a dub, say): the last two
+    // found are looked up again without a search.
+    struct Found {
+        char code[8];
+        std::size_t size = 0;
+        const Language* language = nullptr;
+    };
+    thread_local Found found[2];
+    for (const Found& f : found) {
+        if (f.language && code == std::string_view(f.code, f.size))
+            return f.language;
+    }
     char16_t wide[8];
     if (code.size() > std::size(wide))
         return &Language::from_part3(QString::fromUtf8(code.data(), qsizetype(code.size())));
     for (std::size_t i = 0; i < code.size(); ++i)
         wide[i] = static_cast<unsigned char>(code[i]); // a non-ASCII byte matches no code
-    const Language* found = &Language::from_part3(QStringView(wide, qsizetype(code.size())));
-    std::copy(code.begin(), code.end(), last_code);
-    last_size = code.size();
-    last_language = found;
-    return found;
+    const Language* looked_up = &Language::from_part3(QStringView(wide, qsizetype(code.size())));
+    found[1] = found[0];
+    std::copy(code.begin(), code.end(), found[0].code);
+    found[0].size = code.size();
+    found[0].language = looked_up;
+    return looked_up;
 }
 
 bool boolean(JsonReader& r, std::string_view key) {
@@ -214,32 +221,42 @@ std::vector<State> read_array(std::string_view json, std::span<const Key> order,
 } // namespace
 
 std::optional<VideoState> read_stored_video_state(std::string_view json) {
-    const auto f = read_optional_object(json, kVideoOrder);
+    auto f = read_optional_object(json, kVideoOrder);
     if (!f)
         return std::nullopt;
     f->require(INPUT_FILE | LANGUAGE | TITLE | DELAY_MS);
-    return VideoState{f->input_file, f->language, f->title, f->delay_ms};
+    return VideoState{std::move(f->input_file), f->language, std::move(f->title), f->delay_ms};
 }
 
 std::optional<ChapterState> read_stored_chapter_state(std::string_view json) {
-    const auto f = read_optional_object(json, kChapterOrder);
+    auto f = read_optional_object(json, kChapterOrder);
     if (!f)
         return std::nullopt;
     f->require(CHAPTERS);
-    return ChapterState{f->chapters};
+    return ChapterState{std::move(f->chapters)};
 }
 
 std::vector<AudioState> read_stored_audio_states(std::string_view json) {
-    return read_array<AudioState>(json, kAudioOrder, [](const StateFields& f) {
+    return read_array<AudioState>(json, kAudioOrder, [](StateFields&& f) {
         f.require(INPUT_FILE | LANGUAGE | TITLE | DELAY_MS | DEFAULT | TRACK_ID);
-        return AudioState{f.input_file, f.language, f.title, f.delay_ms, f.default_, f.track_id};
+        return AudioState{std::move(f.input_file),
+                          f.language,
+                          std::move(f.title),
+                          f.delay_ms,
+                          f.default_,
+                          f.track_id};
     });
 }
 
 std::vector<SubtitleState> read_stored_subtitle_states(std::string_view json) {
-    return read_array<SubtitleState>(json, kSubtitleOrder, [](const StateFields& f) {
+    return read_array<SubtitleState>(json, kSubtitleOrder, [](StateFields&& f) {
         f.require(INPUT_FILE | LANGUAGE | TITLE | DEFAULT | FORCED | TRACK_ID);
-        return SubtitleState{f.input_file, f.language, f.title, f.default_, f.forced, f.track_id};
+        return SubtitleState{std::move(f.input_file),
+                             f.language,
+                             std::move(f.title),
+                             f.default_,
+                             f.forced,
+                             f.track_id};
     });
 }
 

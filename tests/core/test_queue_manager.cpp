@@ -306,6 +306,25 @@ private slots:
         QCOMPARE(q.get_all_jobs().size(), size_t(2));
     }
 
+    // The same id in two rows (one with braces, say): the later row's job, in the first one's
+    // place.
+    void repeated_stored_id_keeps_its_first_place() {
+        auto store = std::make_unique<MemoryStore>();
+        const QUuid repeated = QUuid::createUuid();
+        for (const auto& [id, output] :
+             {std::pair{repeated, "first.mp4"}, std::pair{QUuid::createUuid(), "other.mp4"},
+              std::pair{repeated, "again.mp4"}}) {
+            StoredJob row;
+            row.job_id = id;
+            row.data.output_file = QString::fromLatin1(output);
+            row.position = int(store->to_load.size());
+            store->to_load.push_back(row);
+        }
+        QueueManager q;
+        q.enable_persistence(std::move(store));
+        QCOMPARE(outputs(q.get_all_jobs()), (QStringList{"again.mp4", "other.mp4"}));
+    }
+
     // Workers and the page hammer the queue while a listener reads it: no reader may ever see
     // a job whose status and timestamps disagree, or a list that misses a job it just announced.
     void concurrent_use_never_shows_half_changed_jobs() {
