@@ -1,5 +1,7 @@
 #include "frontend_desktop/utils/general_worker.h"
 
+#include "core/utils/thread_handoff.h"
+
 #include <exception>
 
 namespace quillane {
@@ -12,18 +14,40 @@ GeneralWorker::~GeneralWorker() {
     wait();
 }
 
+// The worker object lives on the user interface thread, so these queued hops land there; the
+// hand-over marks let the thread sanitizer see the result pass from one thread to the other.
+void GeneralWorker::_relay_outcome() {
+    connect(
+        this, &GeneralWorker::_result_ready, this,
+        [this](const QVariant& result) {
+            handoff_received(this);
+            emit job_finished(result);
+        },
+        Qt::QueuedConnection);
+    connect(
+        this, &GeneralWorker::_failure_ready, this,
+        [this](const QString& message) {
+            handoff_received(this);
+            emit job_failed(message);
+        },
+        Qt::QueuedConnection);
+}
+
 void GeneralWorker::run() {
     QVariant result;
+    QString failure;
     try {
         result = _call();
     } catch (const std::exception& e) {
-        emit job_failed(worker_failure_text(QString::fromUtf8(e.what())));
-        return;
+        failure = worker_failure_text(QString::fromUtf8(e.what()));
     } catch (...) {
-        emit job_failed(worker_failure_text(QStringLiteral("unknown error")));
-        return;
+        failure = worker_failure_text(QStringLiteral("unknown error"));
     }
-    emit job_finished(result);
+    handoff_sent(this);
+    if (failure.isNull())
+        emit _result_ready(result, QPrivateSignal());
+    else
+        emit _failure_ready(failure, QPrivateSignal());
 }
 
 } // namespace quillane

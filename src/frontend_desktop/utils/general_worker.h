@@ -19,7 +19,9 @@ public:
     // nothing reports an empty QVariant; any other result is wrapped with QVariant::fromValue.
     template <typename F, typename... Args>
     GeneralWorker(QObject* parent, F&& func, Args&&... args)
-        : QThread(parent), _call(bind(std::forward<F>(func), std::forward<Args>(args)...)) {}
+        : QThread(parent), _call(bind(std::forward<F>(func), std::forward<Args>(args)...)) {
+        _relay_outcome();
+    }
 
     // Waits for a running call, so that destroying the owner never leaves a thread behind.
     ~GeneralWorker() override;
@@ -27,11 +29,16 @@ public:
 signals:
     void job_finished(const QVariant& result);
     void job_failed(const QString& message);
+    // Emitted on the worker's thread and relayed from the user interface thread as the two above.
+    void _result_ready(const QVariant& result, QPrivateSignal);
+    void _failure_ready(const QString& message, QPrivateSignal);
 
 protected:
     void run() override;
 
 private:
+    void _relay_outcome();
+
     template <typename F, typename... Args>
     static std::function<QVariant()> bind(F&& func, Args&&... args) {
         return [func = std::forward<F>(func),
