@@ -209,12 +209,13 @@ private slots:
     }
 
     void window_keeps_its_size_and_page() {
-        _window->resize(812, 533);
+        // Smaller than the offscreen screen (800x600): newer Qt fits a restored window to it.
+        _window->resize(712, 533);
         _window->show_page(tab_index(Tabs::Chapters));
         store_window_state(*_window, Conf());
         _window = std::make_unique<MainWindow>();
         restore_window_state(*_window, Conf());
-        QCOMPARE(_window->size(), QSize(812, 533));
+        QCOMPARE(_window->size(), QSize(712, 533));
         QCOMPARE(_window->stacked_widget->currentIndex(), tab_index(Tabs::Chapters));
         QVERIFY(_window->nav->tab_button_group->button(tab_index(Tabs::Chapters))->isChecked());
         // A page this build does not have leaves the first one.
