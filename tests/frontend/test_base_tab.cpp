@@ -219,7 +219,9 @@ private slots:
                    QLatin1Char('|') + files->nameFilters().join(QLatin1Char(';'));
             if (choose) {
                 files->selectFile(media("video.mp4"));
-                QMetaObject::invokeMethod(files, "accept");
+                // QFileDialog::accept checks the file against its model, which newer Qt fills
+                // on a thread of its own: too late for a dialog answered at once.
+                static_cast<QDialog*>(files)->accept();
             } else {
                 files->reject();
             }

@@ -220,7 +220,9 @@ private slots:
             seen = files->windowTitle() + QLatin1Char('|') + files->nameFilters().join(';');
             if (choose) {
                 files->selectFile(chosen);
-                QMetaObject::invokeMethod(files, "accept");
+                // QFileDialog::accept checks the file against its model, which newer Qt fills
+                // on a thread of its own: too late for a dialog answered at once.
+                static_cast<QDialog*>(files)->accept();
             } else {
                 files->reject();
             }
