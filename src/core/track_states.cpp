@@ -10,7 +10,7 @@ ordered_json text(const QString& s) {
 }
 
 ordered_json language_code(const Language* language) {
-    return language ? ordered_json(language->part3) : ordered_json(nullptr);
+    return language ? ordered_json(language->part3.c_str()) : ordered_json(nullptr);
 }
 
 ordered_json optional_int(const std::optional<int>& v) {

@@ -88,7 +88,7 @@ const Language& Language::from_part3(QStringView code) {
         code[2].unicode() < 0x80) {
         const unsigned key = packed(code[0].unicode(), code[1].unicode(), code[2].unicode());
         auto packed_part3 = [&](const Language& l) {
-            const auto* p = reinterpret_cast<const unsigned char*>(l.part3);
+            const auto* p = reinterpret_cast<const unsigned char*>(l.part3.c_str());
             return packed(p[0], p[1], p[2]);
         };
         const auto it =

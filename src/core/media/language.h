@@ -10,18 +10,32 @@
 
 namespace quillane {
 
+// The texts of the compiled language table one after another, each ending in '\0'. Generated at
+// build time.
+extern const char LANGUAGE_TEXTS[];
+
+// A text of the compiled table, held as its place in LANGUAGE_TEXTS. The table holds no pointers:
+// the loader would have to relocate them at every start, copying the whole table (about 600 KB)
+// into the process's private memory.
+struct LanguageText {
+    std::uint32_t offset;
+
+    const char* c_str() const { return LANGUAGE_TEXTS + offset; }
+    operator const char*() const { return c_str(); }
+};
+
 // One entry of the ISO 639-3 table. Records live in the compiled table and are never built
 // elsewhere; states point at them, so two records are the same language exactly when their
 // addresses are equal. Codes are lower case; names are UTF-8.
 struct Language {
-    const char* name;
-    const char* part1;  // ISO 639-1, may be empty
-    const char* part2b; // ISO 639-2 bibliographic, may be empty
-    const char* part2t; // ISO 639-2 terminologic, may be empty
-    const char* part3;  // ISO 639-3
+    LanguageText name;
+    LanguageText part1;  // ISO 639-1, may be empty
+    LanguageText part2b; // ISO 639-2 bibliographic, may be empty
+    LanguageText part2t; // ISO 639-2 terminologic, may be empty
+    LanguageText part3;  // ISO 639-3
 
-    QString name_text() const { return QString::fromUtf8(name); }
-    QString part3_text() const { return QString::fromLatin1(part3); }
+    QString name_text() const { return QString::fromUtf8(name.c_str()); }
+    QString part3_text() const { return QString::fromLatin1(part3.c_str()); }
 
     // The entry that has this text as one of its codes (part1, part2b, part2t, part3; exact,
     // codes are lower case), else as its reference name (in any letter case).

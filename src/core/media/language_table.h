@@ -10,7 +10,7 @@ namespace quillane {
 
 // A lookup key and the index of its entry in ALL_LANGUAGES.
 struct LanguageKey {
-    const char* key;
+    LanguageText key;
     int index;
 };
 
