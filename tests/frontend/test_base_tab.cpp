@@ -6,6 +6,7 @@
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/tabs/base_tab.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
+#include "support/file_dialog_choice.h"
 #include "support/modal_answers.h"
 
 #include <QAction>
@@ -218,10 +219,7 @@ private slots:
             seen = files->windowTitle() + QLatin1Char('|') + files->directory().absolutePath() +
                    QLatin1Char('|') + files->nameFilters().join(QLatin1Char(';'));
             if (choose) {
-                files->selectFile(media("video.mp4"));
-                // QFileDialog::accept checks the file against its model, which newer Qt fills
-                // on a thread of its own: too late for a dialog answered at once.
-                static_cast<QDialog*>(files)->accept();
+                choose_file_in(files, media("video.mp4"));
             } else {
                 files->reject();
             }

@@ -16,6 +16,7 @@
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
+#include "support/file_dialog_choice.h"
 #include "support/modal_answers.h"
 
 #include <QCheckBox>
@@ -338,8 +339,7 @@ private slots:
             QCOMPARE(files->nameFilters(), (QStringList{QStringLiteral("MP4 Files (*.mp4)"),
                                                         QStringLiteral("All Files (*)")}));
             if (choose) {
-                files->selectFile(chosen);
-                static_cast<QDialog*>(files)->accept(); // QFileDialog hides it
+                choose_file_in(files, chosen);
             } else {
                 files->reject();
             }

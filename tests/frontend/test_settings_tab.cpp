@@ -10,6 +10,7 @@
 #include "frontend_desktop/widgets/color_scheme.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/preset_title_editor.h"
+#include "support/file_dialog_choice.h"
 #include "support/modal_answers.h"
 #include "support/scoped_path.h"
 
@@ -219,10 +220,7 @@ private slots:
             QVERIFY(files);
             seen = files->windowTitle() + QLatin1Char('|') + files->nameFilters().join(';');
             if (choose) {
-                files->selectFile(chosen);
-                // QFileDialog::accept checks the file against its model, which newer Qt fills
-                // on a thread of its own: too late for a dialog answered at once.
-                static_cast<QDialog*>(files)->accept();
+                choose_file_in(files, chosen);
             } else {
                 files->reject();
             }

@@ -18,6 +18,7 @@
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "frontend_desktop/widgets/track_import_dialog.h"
+#include "support/file_dialog_choice.h"
 #include "support/modal_answers.h"
 
 #include <QAbstractButton>
@@ -129,8 +130,7 @@ public:
         answers.then([&](QWidget* dialog) {
             auto* files = qobject_cast<QFileDialog*>(dialog);
             QVERIFY(files);
-            files->selectFile(output_path);
-            static_cast<QDialog*>(files)->accept(); // QFileDialog hides it
+            choose_file_in(files, output_path);
         });
         QTest::mouseClick(output->browse_button, Qt::LeftButton);
         QVERIFY(answers.all_used());
