@@ -63,11 +63,11 @@ private slots:
                                                << "T";
         QTest::newRow("escaped key") << "{\"ti\\u0074le\": \"T\"}"
                                      << "T";
-        // Texts are scanned eight bytes at a time: an escape or the closing quote may fall on
-        // any byte of a word.
-        for (int at = 0; at < 17; ++at) {
+        // Texts are scanned many bytes at a time: an escape or the closing quote may fall on
+        // any byte of a block.
+        for (int at = 0; at < 33; ++at) {
             const QString before(at, QLatin1Char('a'));
-            const QString after(16 - at, QLatin1Char('b'));
+            const QString after(32 - at, QLatin1Char('b'));
             QTest::addRow("escape at byte %d", at)
                 << "{\"title\": \"" + before + "\\\"" + after + "\"}" << before + '"' + after;
             QTest::addRow("text of %d bytes", at) << "{\"title\": \"" + before + "\"}" << before;

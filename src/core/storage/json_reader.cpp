@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillane {
 
 namespace {
@@ -44,9 +48,24 @@ bool is_plain(char c) {
     return kPlain[static_cast<unsigned char>(c)];
 }
 
-// The first byte from p on that is not plain, eight bytes at a time while the text lasts: paths
+// The first byte from p on that is not plain, many bytes at a time while the text lasts: paths
 // and titles are most of the bytes the queue reads.
 const char* skip_plain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where every x86-64 processor can.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+        const int stops = _mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control));
+        if (stops != 0)
+            return p + std::countr_zero(unsigned(stops));
+        p += 16;
+    }
+#endif
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
     // The high bit of each byte below n (n <= 0x80); exact up to the first such byte.
