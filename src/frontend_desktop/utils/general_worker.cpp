@@ -12,6 +12,7 @@ QString worker_failure_text(const QString& error) {
 
 GeneralWorker::~GeneralWorker() {
     wait();
+    handoff_received(this); // run() marked its end with the result's hand-over
 }
 
 // The worker object lives on the user interface thread, so these queued hops land there; the

@@ -2,6 +2,9 @@
 
 #include "core/logger.h"
 #include "core/utils/exception_report.h"
+#include "core/utils/thread_handoff.h"
+
+#include <QScopeGuard>
 
 namespace quillane {
 
@@ -25,9 +28,13 @@ MuxWorker::MuxWorker(QueueManager& queue_manager, QObject* parent,
 MuxWorker::~MuxWorker() {
     stop();
     wait();
+    handoff_received(this);
 }
 
 void MuxWorker::run() {
+    // Everything run() touched happens before the destructor's wait() returns; Qt's join does
+    // not show that to the thread sanitizer, so it is marked.
+    const auto ended = qScopeGuard([this] { handoff_sent(this); });
     while (is_running) {
         std::optional<MuxJob> next;
         for (MuxJob& job : queue_manager.get_queued_jobs()) {
