@@ -536,4 +536,23 @@ bool QueueManager::begin_processing(const QUuid& job_id) {
     return true;
 }
 
+bool QueueManager::end_processing(const QUuid& job_id, JobStatus outcome,
+                                  const std::optional<QString>& error_message) {
+    MuxJob copy;
+    std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        const auto it = _jobs.constFind(job_id);
+        if (it == _jobs.constEnd() || it->status == JobStatus::CANCELLED)
+            return false;
+        apply_status_locked(job_id, outcome, error_message, copy, failure);
+        listeners = _callbacks;
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_job_status_changed(copy);
+    notify_save_failure(listeners, failure);
+    return true;
+}
+
 } // namespace quillane

@@ -89,6 +89,11 @@ public:
     // cancel landing just before is never overwritten and two overlapping workers never both
     // start it. Returns whether this call took the job.
     bool begin_processing(const QUuid& job_id);
+    // Records how a run ended (COMPLETED or FAILED, with its message) unless the job was
+    // cancelled meanwhile, checked and changed under one lock: a cancel that landed while MP4Box
+    // was finishing stays. Returns whether the outcome was recorded.
+    bool end_processing(const QUuid& job_id, JobStatus outcome,
+                        const std::optional<QString>& error_message = std::nullopt);
 
 private:
     void load_row_locked(StoredJob& row, std::vector<std::optional<QString>>& unreadable);

@@ -133,7 +133,8 @@ bool VideoMuxer::is_cancelled(const QUuid& job_id) const {
 }
 
 void VideoMuxer::record_failure(const QUuid& job_id, const QString& message) {
-    _queue_manager.update_job_status(job_id, JobStatus::FAILED, message);
+    if (!_queue_manager.end_processing(job_id, JobStatus::FAILED, message))
+        return; // cancelled meanwhile: the cancel stands
     if (_progress_callback)
         _progress_callback->on_error(message);
 }
@@ -273,7 +274,10 @@ bool VideoMuxer::handle_line(Run& run, const QByteArray& raw_line) {
 
 void VideoMuxer::finish(const MuxJob& job, int exit_code, const QStringList& lines) {
     if (exit_code == 0) {
-        _queue_manager.update_job_status(job.job_id, JobStatus::COMPLETED);
+        // A cancel may land between the last look and here; then it stands, and the caller
+        // removes what MP4Box wrote.
+        if (!_queue_manager.end_processing(job.job_id, JobStatus::COMPLETED))
+            return;
         _queue_manager.update_job_progress(job.job_id, 100.0, QStringLiteral("Completed"));
         LOG().debug(QStringLiteral("Mux completed successfully: ") + job.output_file);
         LOG().debug(QStringLiteral("Output file exists: ") + (QFileInfo::exists(job.output_file)

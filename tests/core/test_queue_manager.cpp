@@ -194,6 +194,39 @@ private slots:
         QVERIFY(!q.begin_processing(QUuid::createUuid()));
     }
 
+    // How a run ended is recorded from any state but CANCELLED: a cancel that lands while
+    // MP4Box is finishing must not turn into COMPLETED (the soak storm once saw exactly that).
+    void end_processing_never_overwrites_a_cancel_data() {
+        QTest::addColumn<JobStatus>("status");
+        QTest::addColumn<JobStatus>("outcome");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("processing, completed")
+            << JobStatus::PROCESSING << JobStatus::COMPLETED << true;
+        QTest::newRow("processing, failed") << JobStatus::PROCESSING << JobStatus::FAILED << true;
+        QTest::newRow("queued, failed before it started")
+            << JobStatus::QUEUED << JobStatus::FAILED << true;
+        QTest::newRow("cancelled, completed")
+            << JobStatus::CANCELLED << JobStatus::COMPLETED << false;
+        QTest::newRow("cancelled, failed") << JobStatus::CANCELLED << JobStatus::FAILED << false;
+    }
+    void end_processing_never_overwrites_a_cancel() {
+        QFETCH(JobStatus, status);
+        QFETCH(JobStatus, outcome);
+        QFETCH(bool, recorded);
+        QueueManager q;
+        const QUuid id = q.add_job(job_named("a.mp4"));
+        q.update_job_status(id, status);
+        Recorder rec;
+        q.register_callback(&rec);
+        QCOMPARE(q.end_processing(id, outcome, QStringLiteral("MP4Box exited with code 1")),
+                 recorded);
+        const MuxJob job = *q.get_job(id);
+        QCOMPARE(job.status, recorded ? outcome : status);
+        QCOMPARE(job.error_message.has_value(), recorded);
+        QCOMPARE(rec.events.size(), recorded ? 1 : 0);
+        QVERIFY(!q.end_processing(QUuid::createUuid(), outcome));
+    }
+
     void clear_completed_keeps_active_jobs_in_order() {
         auto store = std::make_unique<MemoryStore>();
         MemoryStore* s = store.get();

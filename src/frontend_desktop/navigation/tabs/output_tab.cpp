@@ -295,8 +295,7 @@ void OutputTab::_announce_queue_finished() {
 
 void OutputTab::_on_job_failed(const QUuid& job_id, const QString& error) {
     ++_run_failed;
-    if (queue_manager.get_job(job_id))
-        queue_manager.update_job_status(job_id, JobStatus::FAILED, error);
+    queue_manager.end_processing(job_id, JobStatus::FAILED, error); // a cancel meanwhile stands
     emit GSigs().main_window_update_status_tip(
         QStringLiteral("Job failed: %1... (see details/logs)").arg(error.left(FAILURE_TIP_LENGTH)),
         FAILURE_TIP_MS);
