@@ -314,18 +314,27 @@ bool QueueManager::apply_status_locked(const QUuid& job_id, JobStatus status,
 
 void QueueManager::update_job_status(const QUuid& job_id, JobStatus status,
                                      const std::optional<QString>& error_message) {
+    change_status_if(job_id, status, error_message, [](JobStatus) { return true; });
+}
+
+bool QueueManager::change_status_if(const QUuid& job_id, JobStatus status,
+                                    const std::optional<QString>& error_message,
+                                    bool (*allowed)(JobStatus current)) {
     MuxJob copy;
     std::vector<QueueCallback*> listeners;
     SaveFailure failure;
     {
         std::lock_guard lock(_mutex);
-        if (!apply_status_locked(job_id, status, error_message, copy, failure))
-            return;
+        const auto it = _jobs.constFind(job_id);
+        if (it == _jobs.constEnd() || !allowed(it->status))
+            return false;
+        apply_status_locked(job_id, status, error_message, copy, failure);
         listeners = _callbacks;
     }
     for (QueueCallback* cb : listeners)
         cb->on_job_status_changed(copy);
     notify_save_failure(listeners, failure);
+    return true;
 }
 
 void QueueManager::update_job_progress(const QUuid& job_id, double progress,
@@ -517,42 +526,16 @@ std::optional<JobStatus> QueueManager::get_job_status(const QUuid& job_id) const
 }
 
 bool QueueManager::begin_processing(const QUuid& job_id) {
-    MuxJob copy;
-    std::vector<QueueCallback*> listeners;
-    SaveFailure failure;
-    {
-        std::lock_guard lock(_mutex);
-        const auto it = _jobs.constFind(job_id);
-        // Only a waiting job: one that another worker runs already must not get a second
-        // MP4Box writing the same output.
-        if (it == _jobs.constEnd() || it->status != JobStatus::QUEUED)
-            return false;
-        apply_status_locked(job_id, JobStatus::PROCESSING, std::nullopt, copy, failure);
-        listeners = _callbacks;
-    }
-    for (QueueCallback* cb : listeners)
-        cb->on_job_status_changed(copy);
-    notify_save_failure(listeners, failure);
-    return true;
+    // Only a waiting job: one that another worker runs already must not get a second MP4Box
+    // writing the same output.
+    return change_status_if(job_id, JobStatus::PROCESSING, std::nullopt,
+                            [](JobStatus current) { return current == JobStatus::QUEUED; });
 }
 
 bool QueueManager::end_processing(const QUuid& job_id, JobStatus outcome,
                                   const std::optional<QString>& error_message) {
-    MuxJob copy;
-    std::vector<QueueCallback*> listeners;
-    SaveFailure failure;
-    {
-        std::lock_guard lock(_mutex);
-        const auto it = _jobs.constFind(job_id);
-        if (it == _jobs.constEnd() || it->status == JobStatus::CANCELLED)
-            return false;
-        apply_status_locked(job_id, outcome, error_message, copy, failure);
-        listeners = _callbacks;
-    }
-    for (QueueCallback* cb : listeners)
-        cb->on_job_status_changed(copy);
-    notify_save_failure(listeners, failure);
-    return true;
+    return change_status_if(job_id, outcome, error_message,
+                            [](JobStatus current) { return current != JobStatus::CANCELLED; });
 }
 
 } // namespace quillane

@@ -101,6 +101,11 @@ private:
     QString replace_damaged_file_locked(const QString& reason);
     // A failed save's message for the listeners: set when saving starts failing.
     using SaveFailure = std::optional<QString>;
+    // Sets the status when allowed(current status) holds, checked and changed under one lock;
+    // listeners hear of it. Returns whether it changed.
+    bool change_status_if(const QUuid& job_id, JobStatus status,
+                          const std::optional<QString>& error_message,
+                          bool (*allowed)(JobStatus current));
     bool apply_status_locked(const QUuid& job_id, JobStatus status,
                              const std::optional<QString>& error_message, MuxJob& copy,
                              SaveFailure& failure);
