@@ -203,15 +203,20 @@ int main(int argc, char* argv[]) {
         QDir(dir->path()).mkpath(QStringLiteral("runtime"));
         bench::fill_queue_db(dir->filePath(QStringLiteral("runtime/queue.db")), count);
     }
-    // Another quillane may be given, to compare builds under the same conditions.
-    const QString quillane =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUILLANE_EXE);
+    const QString quillane = QStringLiteral(QUILLANE_EXE);
     std::vector<Case> cases = {
         {"bare QMainWindow", QStringLiteral(STARTUP_BASELINE_EXE), base_dir.path(), {}, {}},
         {"quillane, empty queue", quillane, empty_dir.path(), {}, {}},
         {"quillane, 1,000 jobs", quillane, jobs_1000_dir.path(), {}, {}},
         {"quillane, 10,000 jobs", quillane, jobs_10000_dir.path(), {}, {}},
     };
+    // Another build may be given, to compare it with this one under the same conditions.
+    if (argc > 1)
+        cases.push_back({"given build, empty queue",
+                         QString::fromLocal8Bit(argv[1]),
+                         empty_dir.path(),
+                         {},
+                         {}});
 
     // One untimed start each: fills the page cache and writes the settings files.
     for (Case& c : cases)
@@ -233,5 +238,9 @@ int main(int argc, char* argv[]) {
     bench::report("startup_x11_1000_jobs", bench::median(cases[2].ms) / base_ms, 1.7);
     bench::report("startup_x11_10000_jobs", bench::median(cases[3].ms) / base_ms, 2.0);
     bench::report("memory_x11", bench::median(cases[1].rss) / bench::median(cases[0].rss), 1.4);
+    if (cases.size() > 4)
+        std::printf("  given build / this build, empty queue: %.2f time, %.2f memory\n",
+                    bench::median(cases[4].ms) / bench::median(cases[1].ms),
+                    bench::median(cases[4].rss) / bench::median(cases[1].rss));
     return 0;
 }

@@ -109,7 +109,7 @@ void FileOpener::_take_next() {
 void FileOpener::_take(const QString& path, FileKind kind) {
     LOG().info(QStringLiteral("Opening %1 from outside").arg(path), LogSource::FE);
     const Tabs tab = page_of(kind);
-    _window.build_remaining_pages(); // at start the pages not seen yet may still be waiting
+    _window.build_remaining_pages(); // a file may hand tracks to pages not opened yet
     QWidget* page = _window.tabs.at(tab);
     BaseTab* target = (kind == FileKind::Audio || kind == FileKind::Subtitle)
                           ? free_track_page(page)

@@ -80,8 +80,8 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<MainWindow> window;
     try {
-        // The pages not seen at start are built once the window has painted.
-        window = std::make_unique<MainWindow>(nullptr, MainWindow::PageBuilding::AfterFirstPaint);
+        // A page is built when it is first needed: most starts show one or two.
+        window = std::make_unique<MainWindow>(nullptr, MainWindow::PageBuilding::WhenNeeded);
     } catch (...) {
         report_unhandled_exception(QStringLiteral("Raised while building the main window."));
         return 1;

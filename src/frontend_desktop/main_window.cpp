@@ -86,7 +86,7 @@ MainWindow::MainWindow(QWidget* parent, PageBuilding page_building)
         }
     }
     connect(nav, &NavigationTabs::tabRequested, this, [this](int index) {
-        build_remaining_pages();
+        build_page_if_missing(index);
         stacked_widget->setCurrentIndex(index);
     });
     if (_pages_pending) {
@@ -127,6 +127,11 @@ void MainWindow::build_page(Tabs tab) {
     }
 }
 
+void MainWindow::build_page_if_missing(int index) {
+    if (index >= 0 && std::size_t(index) < ALL_TABS.size() && !tabs.contains(ALL_TABS[index]))
+        build_page(ALL_TABS[index]);
+}
+
 void MainWindow::build_remaining_pages() {
     if (!_pages_pending)
         return;
@@ -135,12 +140,6 @@ void MainWindow::build_remaining_pages() {
         if (!tabs.contains(tab))
             build_page(tab);
     }
-}
-
-bool MainWindow::event(QEvent* event) {
-    if (_pages_pending && event->type() == QEvent::Paint)
-        QTimer::singleShot(0, this, &MainWindow::build_remaining_pages);
-    return QMainWindow::event(event);
 }
 
 void MainWindow::apply_configuration(const QString& theme, LogLevel log_level) {
@@ -193,7 +192,7 @@ void MainWindow::set_progress_bar_busy(bool busy) {
 }
 
 void MainWindow::show_page(int index) {
-    build_remaining_pages();
+    build_page_if_missing(index);
     stacked_widget->setCurrentIndex(index);
     if (QAbstractButton* button = nav->tab_button_group->button(index))
         button->setChecked(true);

@@ -34,10 +34,11 @@ public:
     static constexpr int RESET_CONFIRM_MS = 3000;
     static constexpr int MAX_LOGS = 50;
 
-    // AfterFirstPaint builds only the first page with the window; the others (and with the
-    // output page the stored queue) are built as soon as the window has painted once, or
-    // earlier when a page is asked for or a page starts inspecting a file.
-    enum class PageBuilding { AtOnce, AfterFirstPaint };
+    // WhenNeeded builds only the first page with the window. Another page (with the output
+    // page, the stored queue) is built when it is first shown; all of them are built together
+    // when a page starts inspecting a file, when all are reset, when files come from outside or
+    // when the output page looks the others up, since pages then talk to each other.
+    enum class PageBuilding { AtOnce, WhenNeeded };
 
     explicit MainWindow(QWidget* parent = nullptr,
                         PageBuilding page_building = PageBuilding::AtOnce);
@@ -79,13 +80,13 @@ public slots:
     void on_pages_reset();
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void build_page(Tabs tab);
+    void build_page_if_missing(int index);
     void on_reset_clicked();
     void on_reset_timeout();
     void start_log_clean_up();

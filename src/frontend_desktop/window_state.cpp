@@ -12,8 +12,7 @@ void restore_window_state(MainWindow& window, const Config& conf) {
     if (!geometry.isEmpty())
         window.restoreGeometry(geometry);
     const std::optional<int> page = conf.window_page();
-    // The first page is shown anyway; asking for it would build the others before the first
-    // paint.
+    // The first page is there and shown anyway.
     if (page && *page > 0 && *page < window.stacked_widget->count())
         window.show_page(*page);
 }

@@ -4,6 +4,8 @@
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"
+#include "frontend_desktop/navigation/tabs/chapter_tab.h"
+#include "frontend_desktop/navigation/tabs/page_lookup.h"
 #include "frontend_desktop/widgets/color_scheme.h"
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
 
@@ -120,50 +122,63 @@ private slots:
         QCOMPARE(window->stacked_widget->currentIndex(), 3);
     }
 
-    // Built as the application builds it: only the first page until the window has painted.
-    void pages_after_the_first_paint() {
+    // Built as the application builds it: only the first page, even once the window has
+    // painted; a page shown is built on its own.
+    void pages_are_built_when_first_shown() {
         window.reset(); // one window at a time: each installs the process-wide error hooks
-        MainWindow deferred(nullptr, MainWindow::PageBuilding::AfterFirstPaint);
+        MainWindow deferred(nullptr, MainWindow::PageBuilding::WhenNeeded);
         QCOMPARE(deferred.stacked_widget->count(), 6);
         QCOMPARE(deferred.tabs.size(), 1u);
         QCOMPARE(deferred.stacked_widget->currentWidget(), deferred.tabs.at(Tabs::Video));
         deferred.show();
         QVERIFY(QTest::qWaitForWindowExposed(&deferred));
-        QTRY_COMPARE(deferred.tabs.size(), 6u);
+        QTest::qWait(50);
+        QCOMPARE(deferred.tabs.size(), 1u);
+
         const QStringList classes{"VideoTab",   "MultiAudioTab", "MultiSubtitleTab",
                                   "ChapterTab", "OutputTab",     "SettingsTab"};
-        for (Tabs tab : ALL_TABS) {
-            QCOMPARE(deferred.stacked_widget->widget(tab_index(tab)), deferred.tabs.at(tab));
+        for (Tabs tab : {Tabs::Settings, Tabs::Output, Tabs::Audio}) {
+            deferred.nav->tab_button_group->button(tab_index(tab))->click();
+            QCOMPARE(deferred.stacked_widget->currentIndex(), tab_index(tab));
+            QCOMPARE(deferred.stacked_widget->currentWidget(), deferred.tabs.at(tab));
             QCOMPARE(deferred.tabs.at(tab)->metaObject()->className(),
                      QStringLiteral("quillane::") + classes[tab_index(tab)]);
         }
+        QCOMPARE(deferred.tabs.size(), 4u);
         QCOMPARE(deferred.stacked_widget->count(), 6);
-        QCOMPARE(deferred.stacked_widget->currentIndex(), 0);
+        deferred.nav->tab_button_group->button(0)->click();
+        QCOMPARE(deferred.stacked_widget->currentWidget(), deferred.tabs.at(Tabs::Video));
     }
 
-    // Whatever comes first of these builds every page at once, before the window has painted.
+    // Pages talk to each other once one inspects a file or all are reset: these build every
+    // page at once; showing a page builds only that one.
     void pages_built_when_first_needed_data() {
         QTest::addColumn<QString>("trigger");
-        QTest::newRow("navigation button") << "navigation";
-        QTest::newRow("wheel over the navigation") << "wheel";
-        QTest::newRow("a page starts inspecting a file") << "inspection";
-        QTest::newRow("reset of all pages") << "reset";
+        QTest::addColumn<int>("built");
+        QTest::newRow("navigation button") << "navigation" << 2;
+        QTest::newRow("wheel over the navigation") << "wheel" << 2;
+        QTest::newRow("a page starts inspecting a file") << "inspection" << 6;
+        QTest::newRow("reset of all pages") << "reset" << 6;
+        QTest::newRow("the output page looks the pages up") << "lookup" << 6;
     }
     void pages_built_when_first_needed() {
         QFETCH(QString, trigger);
+        QFETCH(int, built);
         window.reset();
-        MainWindow deferred(nullptr, MainWindow::PageBuilding::AfterFirstPaint);
+        MainWindow deferred(nullptr, MainWindow::PageBuilding::WhenNeeded);
         if (trigger == "navigation")
             deferred.nav->tab_button_group->button(3)->click();
         else if (trigger == "wheel")
             send_wheel(deferred.nav, -120);
         else if (trigger == "inspection")
             emit GSigs().main_window_set_disabled(true);
+        else if (trigger == "lookup")
+            QVERIFY(page_of<ChapterTab>(&deferred, Tabs::Chapters));
         else
             deferred.reset_all_tabs();
-        QCOMPARE(deferred.tabs.size(), 6u);
-        for (Tabs tab : ALL_TABS)
-            QCOMPARE(deferred.stacked_widget->widget(tab_index(tab)), deferred.tabs.at(tab));
+        QCOMPARE(deferred.tabs.size(), size_t(built));
+        for (const auto& [tab, page] : deferred.tabs)
+            QCOMPARE(deferred.stacked_widget->widget(tab_index(tab)), page);
         const int expected = trigger == "navigation" ? 3 : trigger == "wheel" ? 1 : 0;
         QCOMPARE(deferred.stacked_widget->currentIndex(), expected);
         QCOMPARE(deferred.stacked_widget->currentWidget(),

@@ -148,9 +148,9 @@ private slots:
         QTRY_VERIFY(window.isEnabled());
     }
 
-    // At start the pages not seen yet are built after the first paint; a file may come first.
+    // At start only the first page is built; a file may need the others.
     void pages_still_waiting_are_built_for_a_file() {
-        MainWindow window(nullptr, MainWindow::PageBuilding::AfterFirstPaint);
+        MainWindow window(nullptr, MainWindow::PageBuilding::WhenNeeded);
         FileOpener opener(window);
         opener.open({test_media("chapters.txt")});
         auto* chapters = qobject_cast<ChapterTab*>(window.tabs.at(Tabs::Chapters));
