@@ -4,13 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
+#include <memory>
 
 namespace quillane {
 
 // A second start with files hands them to the running window instead of opening another one.
 // The running instance listens on a local socket of the user's own; the second start sends its
-// files there and waits for the answer that they were taken.
+// files there and waits for the answer that they were taken. On Linux the socket is a plain
+// Unix-domain socket handled here (Qt's local sockets would load its network module, and with
+// it Kerberos and proxy libraries, into every start); elsewhere Qt's local sockets carry the
+// same message.
 
 // The socket: in the user's runtime folder where there is one, else named after the user.
 QString instance_socket_name();
@@ -24,6 +27,7 @@ class InstanceServer : public QObject {
     Q_OBJECT
 public:
     explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
 
     // False when another instance already listens there. A socket left behind by an instance
     // that ended without closing it is replaced.
@@ -33,9 +37,8 @@ signals:
     void files_received(const QStringList& files);
 
 private:
-    void _accept_connections();
-
-    QLocalServer* _server;
+    struct Listener;
+    std::unique_ptr<Listener> _listener;
 };
 
 } // namespace quillane

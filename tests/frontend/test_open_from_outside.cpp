@@ -6,7 +6,6 @@
 #include "frontend_desktop/command_line.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/file_opener.h"
-#include "frontend_desktop/instance_channel.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
@@ -25,7 +24,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <future>
 
 using namespace quillane;
 
@@ -157,42 +155,6 @@ private slots:
         QVERIFY(chapters);
         QCOMPARE(chapters->chapter_editor->toPlainText(),
                  QString::fromUtf8(read_file(test_media("chapters.txt"))));
-    }
-
-    void second_start_hands_files_over() {
-        QTemporaryDir tmp;
-        const QString socket = tmp.filePath("quillane.socket");
-        QVERIFY(!hand_over_to_running_instance(socket, {"/m/a.mp4"}, 200));
-
-        InstanceServer running;
-        QVERIFY(running.listen(socket));
-        InstanceServer second;
-        QVERIFY(!second.listen(socket)); // one window per user
-        QSignalSpy received(&running, &InstanceServer::files_received);
-        const QStringList files{"/m/a b.mp4", QString::fromUtf8("/m/ü.srt")};
-        // The second start waits for the answer; the running one answers from its event loop.
-        auto handed = std::async(std::launch::async,
-                                 [&] { return hand_over_to_running_instance(socket, files); });
-        QTRY_COMPARE(received.size(), 1);
-        QCOMPARE(received.first().first().toStringList(), files);
-        QVERIFY(handed.get());
-    }
-
-    void socket_left_behind_is_replaced() {
-        QTemporaryDir tmp;
-        const QString socket = tmp.filePath("quillane.socket");
-        {
-            QFile stale(socket); // what an instance that was killed leaves in the folder
-            QVERIFY(stale.open(QIODevice::WriteOnly));
-        }
-        InstanceServer running;
-        QVERIFY(running.listen(socket));
-        QSignalSpy received(&running, &InstanceServer::files_received);
-        auto handed = std::async(std::launch::async, [&] {
-            return hand_over_to_running_instance(socket, {"/m/a.srt"});
-        });
-        QTRY_COMPARE(received.size(), 1);
-        QVERIFY(handed.get());
     }
 };
 

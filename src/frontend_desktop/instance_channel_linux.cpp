@@ -1,0 +1,253 @@
+#include "frontend_desktop/instance_channel.h"
+
+#include "frontend_desktop/instance_message.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace quillane {
+
+namespace {
+
+// A socket descriptor closed with its owner.
+class Socket {
+public:
+    explicit Socket(int fd = -1) : _fd(fd) {}
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    ~Socket() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    int fd() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+// A name without a folder lives in the temporary folder, where Qt's local sockets put it too.
+QByteArray socket_path(const QString& socket_name) {
+    const QString path = QDir::isAbsolutePath(socket_name)
+                             ? socket_name
+                             : QDir(QDir::tempPath()).filePath(socket_name);
+    return QFile::encodeName(path);
+}
+
+bool fill_address(const QByteArray& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return true;
+}
+
+int new_socket() {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+// Waits until fd is ready for `events`; false at the deadline.
+bool wait_for(int fd, short events, const QDeadlineTimer& deadline) {
+    while (true) {
+        pollfd ready{fd, events, 0};
+        const int n = ::poll(&ready, 1, int(deadline.remainingTime()));
+        if (n > 0)
+            return true;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A connected socket, or none when nobody listens there or the deadline passes first.
+int connect_to(const QString& socket_name, const QDeadlineTimer& deadline) {
+    sockaddr_un address;
+    if (!fill_address(socket_path(socket_name), address))
+        return -1;
+    const int fd = new_socket();
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    // A listener whose queue is full answers later.
+    if (errno == EAGAIN || errno == EINPROGRESS) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (wait_for(fd, POLLOUT, deadline) &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+            return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool send_all(int fd, QByteArrayView bytes, const QDeadlineTimer& deadline) {
+    while (!bytes.isEmpty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), std::size_t(bytes.size()), MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes = bytes.sliced(sent);
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && errno == EAGAIN) {
+            if (!wait_for(fd, POLLOUT, deadline))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool someone_listens(const QString& socket_name) {
+    Socket probe(connect_to(socket_name, QDeadlineTimer(500)));
+    return probe.fd() >= 0;
+}
+
+// One second start's connection: gathers its message, answers once it is whole, and goes when
+// the other side closes.
+class Connection : public QObject {
+public:
+    Connection(int fd, InstanceServer* server)
+        : QObject(server), _socket(fd), _server(server),
+          _notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
+        connect(_notifier, &QSocketNotifier::activated, this, &Connection::_read);
+    }
+    ~Connection() override { delete _notifier; } // before its socket is closed
+
+private:
+    void _read() {
+        char chunk[4096];
+        while (true) {
+            const ssize_t n = ::recv(_socket.fd(), chunk, sizeof chunk, 0);
+            if (n > 0) {
+                _received.append(chunk, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                break;
+            _end(); // closed, or broken
+            return;
+        }
+        if (_answered)
+            return;
+        QStringList files;
+        switch (read_files_message(_received, files)) {
+        case MessageRead::Incomplete:
+            return;
+        case MessageRead::Corrupt:
+            _end();
+            return;
+        case MessageRead::Complete:
+            _answered = true;
+            send_all(_socket.fd(), QByteArrayView(&FILES_TAKEN, 1), QDeadlineTimer(1000));
+            emit _server->files_received(files);
+            return;
+        }
+    }
+
+    void _end() {
+        _notifier->setEnabled(false);
+        deleteLater();
+    }
+
+    Socket _socket;
+    InstanceServer* _server;
+    QSocketNotifier* _notifier;
+    QByteArray _received;
+    bool _answered = false;
+};
+
+} // namespace
+
+struct InstanceServer::Listener {
+    Socket socket;
+    QByteArray path;
+    ino_t inode = 0;
+    QSocketNotifier* notifier = nullptr;
+
+    Listener(int fd, QByteArray socket_path) : socket(fd), path(std::move(socket_path)) {}
+    ~Listener() {
+        delete notifier; // before its socket is closed
+        // The name goes with the instance, unless another one has taken it since.
+        struct stat now;
+        if (::stat(path.constData(), &now) == 0 && now.st_ino == inode)
+            ::unlink(path.constData());
+    }
+};
+
+bool hand_over_to_running_instance(const QString& socket_name, const QStringList& files,
+                                   int timeout_ms) {
+    const QDeadlineTimer deadline(timeout_ms);
+    Socket socket(connect_to(socket_name, deadline));
+    if (socket.fd() < 0 || !send_all(socket.fd(), files_message(files), deadline))
+        return false;
+    char answer = 0;
+    while (true) {
+        const ssize_t n = ::recv(socket.fd(), &answer, 1, 0);
+        if (n == 1)
+            return answer == FILES_TAKEN;
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            return false;
+        if (errno == EAGAIN && !wait_for(socket.fd(), POLLIN, deadline))
+            return false;
+    }
+}
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
+
+InstanceServer::~InstanceServer() = default;
+
+bool InstanceServer::listen(const QString& socket_name) {
+    if (_listener || someone_listens(socket_name))
+        return false;
+    const QByteArray path = socket_path(socket_name);
+    sockaddr_un address;
+    // Bound under a name of its own, made the user's only, then moved into place: nobody else
+    // can reach it at any moment, and an instance that was killed leaves a file that is replaced.
+    const QByteArray bound_path = path + '.' + QByteArray::number(::getpid());
+    if (!fill_address(bound_path, address))
+        return false;
+    const int fd = new_socket();
+    if (fd < 0)
+        return false;
+    auto listener = std::make_unique<Listener>(fd, path);
+    ::unlink(bound_path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    struct stat bound;
+    if (::chmod(bound_path.constData(), S_IRUSR | S_IWUSR) != 0 ||
+        ::stat(bound_path.constData(), &bound) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        ::rename(bound_path.constData(), path.constData()) != 0) {
+        ::unlink(bound_path.constData());
+        return false;
+    }
+    listener->inode = bound.st_ino;
+    listener->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(listener->notifier, &QSocketNotifier::activated, this, [this] {
+        while (true) {
+            const int connection =
+                ::accept4(_listener->socket.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (connection < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return;
+            }
+            new Connection(connection, this);
+        }
+    });
+    _listener = std::move(listener);
+    return true;
+}
+
+} // namespace quillane

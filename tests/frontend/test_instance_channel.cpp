@@ -1,0 +1,118 @@
+// The single-instance channel. Built twice: against the application's own channel and against
+// the one on Qt's local sockets (used where the own one is not), which also shows that the two
+// speak the same message.
+
+#include "frontend_desktop/instance_channel.h"
+#include "frontend_desktop/instance_message.h"
+
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
+#include <sys/stat.h>
+
+using namespace quillane;
+
+class TestInstanceChannel : public QObject {
+    Q_OBJECT
+
+    // A peer that sends `bytes` as they are, in two pieces with the event loop between them.
+    static void send_raw(QLocalSocket& peer, const QString& socket, const QByteArray& bytes) {
+        peer.connectToServer(socket);
+        QVERIFY(peer.waitForConnected(1000));
+        const qsizetype half = bytes.size() / 2;
+        peer.write(bytes.left(half));
+        QVERIFY(peer.waitForBytesWritten(1000));
+        QTest::qWait(20);
+        peer.write(bytes.mid(half));
+        QVERIFY(peer.waitForBytesWritten(1000));
+    }
+
+private slots:
+    void second_start_hands_files_over() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        QVERIFY(!hand_over_to_running_instance(socket, {"/m/a.mp4"}, 200));
+
+        InstanceServer running;
+        QVERIFY(running.listen(socket));
+        InstanceServer second;
+        QVERIFY(!second.listen(socket)); // one window per user
+        QSignalSpy received(&running, &InstanceServer::files_received);
+        const QStringList files{"/m/a b.mp4", QString::fromUtf8("/m/ü.srt")};
+        // The second start waits for the answer; the running one answers from its event loop.
+        auto handed = std::async(std::launch::async,
+                                 [&] { return hand_over_to_running_instance(socket, files); });
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), files);
+        QVERIFY(handed.get());
+    }
+
+    void socket_left_behind_is_replaced() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        {
+            QFile stale(socket); // what an instance that was killed leaves in the folder
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        InstanceServer running;
+        QVERIFY(running.listen(socket));
+        QSignalSpy received(&running, &InstanceServer::files_received);
+        auto handed = std::async(std::launch::async, [&] {
+            return hand_over_to_running_instance(socket, {"/m/a.srt"});
+        });
+        QTRY_COMPARE(received.size(), 1);
+        QVERIFY(handed.get());
+    }
+
+    // Only the user may reach the socket; it goes with the instance.
+    void socket_is_the_users_own_and_goes_with_the_instance() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        {
+            InstanceServer running;
+            QVERIFY(running.listen(socket));
+            struct stat file;
+            QCOMPARE(::stat(QFile::encodeName(socket).constData(), &file), 0);
+            QVERIFY(S_ISSOCK(file.st_mode));
+            QCOMPARE(file.st_mode & (S_IRWXG | S_IRWXO), 0u);
+        }
+        QVERIFY(!QFileInfo::exists(socket));
+        InstanceServer next;
+        QVERIFY(next.listen(socket));
+    }
+
+    // A message in pieces is taken whole; a broken one is dropped and the channel goes on.
+    void messages_in_pieces_and_broken_ones() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        InstanceServer running;
+        QVERIFY(running.listen(socket));
+        QSignalSpy received(&running, &InstanceServer::files_received);
+
+        QLocalSocket pieces;
+        const QStringList files{"/m/long " + QString(300, QLatin1Char('x')) + ".mkv", "/m/b.ac3"};
+        send_raw(pieces, socket, files_message(files));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), files);
+        QTRY_VERIFY(pieces.bytesAvailable() > 0);
+        QCOMPARE(pieces.read(1), QByteArray(1, FILES_TAKEN));
+
+        QLocalSocket broken;
+        // A list of one text whose length is odd: no UTF-16 text has that.
+        send_raw(broken, socket, QByteArray::fromHex("00000001000000031234"));
+        QTRY_COMPARE(broken.state(), QLocalSocket::UnconnectedState); // dropped
+        QCOMPARE(received.size(), 1);
+        auto handed = std::async(std::launch::async, [&] {
+            return hand_over_to_running_instance(socket, {"/m/c.srt"});
+        });
+        QTRY_COMPARE(received.size(), 2);
+        QVERIFY(handed.get());
+    }
+};
+
+QTEST_MAIN(TestInstanceChannel)
+#include "test_instance_channel.moc"
