@@ -4,6 +4,7 @@
 #include "core/storage/json_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -26,11 +27,47 @@ enum Key : unsigned {
 constexpr std::string_view kKeyNames[] = {"input_file", "language", "title",    "delay_ms",
                                           "default",    "forced",   "track_id", "chapters"};
 
-// The keys of each kind in the order the writer (to_dict) puts them.
+constexpr std::string_view key_name(Key key) {
+    return kKeyNames[std::countr_zero(unsigned(key))];
+}
+
+// A key the way the writer puts it: `"key": `, after ", " unless it is the object's first.
+struct StoredMember {
+    Key key = INPUT_FILE;
+    char bytes[24] = {};
+    std::size_t size = 0;
+
+    std::string_view text() const { return {bytes, size}; }
+};
+
+// The members of a kind in the order the writer (to_dict) puts them.
+template <std::size_t N>
+constexpr std::array<StoredMember, N> stored_members(const Key (&order)[N]) {
+    std::array<StoredMember, N> members;
+    for (std::size_t i = 0; i < N; ++i) {
+        StoredMember& m = members[i];
+        m.key = order[i];
+        auto add = [&](std::string_view part) {
+            for (const char c : part)
+                m.bytes[m.size++] = c;
+        };
+        if (i > 0)
+            add(", ");
+        add("\"");
+        add(key_name(order[i]));
+        add("\": ");
+    }
+    return members;
+}
+
 constexpr Key kVideoOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DELAY_MS};
 constexpr Key kAudioOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DELAY_MS, DEFAULT, TRACK_ID};
 constexpr Key kSubtitleOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DEFAULT, FORCED, TRACK_ID};
 constexpr Key kChapterOrder[] = {CHAPTERS};
+constexpr auto kVideoMembers = stored_members(kVideoOrder);
+constexpr auto kAudioMembers = stored_members(kAudioOrder);
+constexpr auto kSubtitleMembers = stored_members(kSubtitleOrder);
+constexpr auto kChapterMembers = stored_members(kChapterOrder);
 
 // The members of one state object, whatever its kind.
 struct StateFields {
@@ -166,21 +203,17 @@ std::optional<Key> known_key(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view key_name(Key key) {
-    return kKeyNames[std::countr_zero(unsigned(key))];
-}
-
 // Reads one object; the caller checks which keys its kind needs. `order` is the order the
 // writer puts the kind's keys in: while the text follows it, keys are matched in place rather
 // than read and looked up, which is most of the cost of loading a stored queue.
-StateFields read_fields(JsonReader& r, std::span<const Key> order) {
+StateFields read_fields(JsonReader& r, std::span<const StoredMember> order) {
     StateFields f;
     r.begin_object();
-    for (const Key key : order) {
-        if (!r.next_key_is(key_name(key)))
+    for (const StoredMember& m : order) {
+        if (!r.next_member_is(m.text()))
             break;
         ++f.members;
-        read_member(r, key, key_name(key), f);
+        read_member(r, m.key, key_name(m.key), f);
     }
     std::string_view name;
     while (r.next_key(name)) {
@@ -194,7 +227,8 @@ StateFields read_fields(JsonReader& r, std::span<const Key> order) {
 }
 
 // An object that may be null or empty (the video and chapter columns).
-std::optional<StateFields> read_optional_object(std::string_view json, std::span<const Key> order) {
+std::optional<StateFields> read_optional_object(std::string_view json,
+                                                std::span<const StoredMember> order) {
     JsonReader r(json);
     if (is_null(r)) {
         r.finish();
@@ -208,7 +242,8 @@ std::optional<StateFields> read_optional_object(std::string_view json, std::span
 }
 
 template <typename State, typename Make>
-std::vector<State> read_array(std::string_view json, std::span<const Key> order, Make make) {
+std::vector<State> read_array(std::string_view json, std::span<const StoredMember> order,
+                              Make make) {
     JsonReader r(json);
     std::vector<State> states;
     r.begin_array();
@@ -221,7 +256,7 @@ std::vector<State> read_array(std::string_view json, std::span<const Key> order,
 } // namespace
 
 std::optional<VideoState> read_stored_video_state(std::string_view json) {
-    auto f = read_optional_object(json, kVideoOrder);
+    auto f = read_optional_object(json, kVideoMembers);
     if (!f)
         return std::nullopt;
     f->require(INPUT_FILE | LANGUAGE | TITLE | DELAY_MS);
@@ -229,7 +264,7 @@ std::optional<VideoState> read_stored_video_state(std::string_view json) {
 }
 
 std::optional<ChapterState> read_stored_chapter_state(std::string_view json) {
-    auto f = read_optional_object(json, kChapterOrder);
+    auto f = read_optional_object(json, kChapterMembers);
     if (!f)
         return std::nullopt;
     f->require(CHAPTERS);
@@ -237,7 +272,7 @@ std::optional<ChapterState> read_stored_chapter_state(std::string_view json) {
 }
 
 std::vector<AudioState> read_stored_audio_states(std::string_view json) {
-    return read_array<AudioState>(json, kAudioOrder, [](StateFields&& f) {
+    return read_array<AudioState>(json, kAudioMembers, [](StateFields&& f) {
         f.require(INPUT_FILE | LANGUAGE | TITLE | DELAY_MS | DEFAULT | TRACK_ID);
         return AudioState{std::move(f.input_file),
                           f.language,
@@ -249,7 +284,7 @@ std::vector<AudioState> read_stored_audio_states(std::string_view json) {
 }
 
 std::vector<SubtitleState> read_stored_subtitle_states(std::string_view json) {
-    return read_array<SubtitleState>(json, kSubtitleOrder, [](StateFields&& f) {
+    return read_array<SubtitleState>(json, kSubtitleMembers, [](StateFields&& f) {
         f.require(INPUT_FILE | LANGUAGE | TITLE | DEFAULT | FORCED | TRACK_ID);
         return SubtitleState{std::move(f.input_file),
                              f.language,

@@ -87,20 +87,6 @@ const char* skip_plain(const char* p, const char* end) {
         ++p;
     return p;
 }
-// memcmp(a, b, n) == 0 without a call for the lengths of keys: two overlapping loads.
-bool same_bytes(const char* a, const char* b, std::size_t n) {
-    auto equal_at = [&]<typename Word>(Word, std::size_t at) {
-        Word x, y;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        return x == y;
-    };
-    if (n >= 8 && n <= 16)
-        return equal_at(std::uint64_t(), 0) && equal_at(std::uint64_t(), n - 8);
-    if (n >= 4 && n < 8)
-        return equal_at(std::uint32_t(), 0) && equal_at(std::uint32_t(), n - 4);
-    return std::memcmp(a, b, n) == 0;
-}
 } // namespace
 
 void JsonReader::fail(const char* what) const {
@@ -127,26 +113,6 @@ bool JsonReader::literal(std::string_view word) {
         return false;
     _p += word.size();
     return true;
-}
-
-JsonReader::Kind JsonReader::peek_kind() {
-    switch (peek()) {
-    case '\0':
-        return Kind::End;
-    case '{':
-        return Kind::Object;
-    case '[':
-        return Kind::Array;
-    case '"':
-        return Kind::Text;
-    case 't':
-    case 'f':
-        return Kind::Bool;
-    case 'n':
-        return Kind::Null;
-    default:
-        return Kind::Number;
-    }
 }
 
 void JsonReader::open(char c) {
@@ -186,24 +152,6 @@ bool JsonReader::next_key(std::string_view& key) {
         fail("expected a key");
     key = raw_string(_key);
     expect(':');
-    return true;
-}
-
-bool JsonReader::next_key_is(std::string_view key) {
-    if (_depth == 0)
-        return false;
-    const char* p = _p;
-    if (!_first[_depth - 1]) {
-        if (_end - p < 2 || p[0] != ',' || p[1] != ' ')
-            return false;
-        p += 2;
-    }
-    const std::size_t n = key.size();
-    if (std::size_t(_end - p) < n + 4 || p[0] != '"' || !same_bytes(p + 1, key.data(), n) ||
-        p[n + 1] != '"' || p[n + 2] != ':' || p[n + 3] != ' ')
-        return false;
-    _p = p + n + 4;
-    _first[_depth - 1] = false;
     return true;
 }
 

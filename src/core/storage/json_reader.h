@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,16 +25,42 @@ public:
     explicit JsonReader(std::string_view text) : _p(text.data()), _end(text.data() + text.size()) {}
 
     // The kind of the next value (End when only white space is left).
-    Kind peek_kind();
+    Kind peek_kind() {
+        switch (peek()) {
+        case '\0':
+            return Kind::End;
+        case '{':
+            return Kind::Object;
+        case '[':
+            return Kind::Array;
+        case '"':
+            return Kind::Text;
+        case 't':
+        case 'f':
+            return Kind::Bool;
+        case 'n':
+            return Kind::Null;
+        default:
+            return Kind::Number;
+        }
+    }
 
     void begin_object();
     // The next member's key (valid until the next call); false at the end of the object.
     bool next_key(std::string_view& key);
-    // True, with the key and its colon read, when the next member's key is `key` written the
-    // way the stored form writes it ("key": , after ", " unless first); otherwise nothing is
-    // read, and next_key reads the member whatever its form. Lets a reader that knows the
-    // stored key order match keys in place.
-    bool next_key_is(std::string_view key);
+    // True, with the key and its colon read, when the text goes on with `member` exactly: a
+    // key the way the stored form writes it, `"key": ` for an object's first member and
+    // `, "key": ` for any later one. Otherwise nothing is read, and next_key reads the member
+    // whatever its form. Lets a reader that knows the stored key order match keys in place.
+    bool next_member_is(std::string_view member) {
+        const std::size_t n = member.size();
+        if (_depth == 0 || std::size_t(_end - _p) < n || (member[0] == ',') == _first[_depth - 1] ||
+            !same_bytes(_p, member.data(), n))
+            return false;
+        _p += n;
+        _first[_depth - 1] = false;
+        return true;
+    }
     void begin_array();
     // True when another element follows; false at the end of the array.
     bool next_element();
@@ -61,6 +89,20 @@ private:
         return skip_space();
     }
     char skip_space();
+    // memcmp(a, b, n) == 0, without a call for the lengths of keys: two overlapping loads.
+    static bool same_bytes(const char* a, const char* b, std::size_t n) {
+        auto equal_at = [&]<typename Word>(Word, std::size_t at) {
+            Word x, y;
+            std::memcpy(&x, a + at, sizeof x);
+            std::memcpy(&y, b + at, sizeof y);
+            return x == y;
+        };
+        if (n >= 8 && n <= 16)
+            return equal_at(std::uint64_t(), 0) && equal_at(std::uint64_t(), n - 8);
+        if (n >= 4 && n < 8)
+            return equal_at(std::uint32_t(), 0) && equal_at(std::uint32_t(), n - 4);
+        return std::memcmp(a, b, n) == 0;
+    }
     void open(char c);
     void expect(char c);
     bool literal(std::string_view word);
