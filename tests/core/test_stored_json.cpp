@@ -71,6 +71,9 @@ private slots:
             QTest::addRow("escape at byte %d", at)
                 << "{\"title\": \"" + before + "\\\"" + after + "\"}" << before + '"' + after;
             QTest::addRow("text of %d bytes", at) << "{\"title\": \"" + before + "\"}" << before;
+            QTest::addRow("non-ASCII at byte %d", at)
+                << "{\"title\": \"" + before + "\u00e9" + after + "\"}"
+                << before + u'\u00e9' + after;
         }
         QTest::newRow("long raw UTF-8") << QString::fromUtf8("{\"title\": \"Épisode 12 – Café\"}")
                                         << QString::fromUtf8("Épisode 12 – Café");
