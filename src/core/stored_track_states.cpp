@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <span>
 
@@ -245,11 +246,17 @@ template <typename State, typename Make>
 std::vector<State> read_array(std::string_view json, std::span<const StoredMember> order,
                               Make make) {
     JsonReader r(json);
-    std::vector<State> states;
+    // Read into a list kept for the next call, so that the result is allocated once, at its
+    // final size: growing it one state at a time allocated twice for the usual two tracks.
+    thread_local std::vector<State> read;
+    read.clear();
     r.begin_array();
     while (r.next_element())
-        states.push_back(make(read_fields(r, order)));
+        read.push_back(make(read_fields(r, order)));
     r.finish();
+    std::vector<State> states(std::make_move_iterator(read.begin()),
+                              std::make_move_iterator(read.end()));
+    read.clear();
     return states;
 }
 
