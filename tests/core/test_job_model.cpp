@@ -55,6 +55,14 @@ private slots:
         QTest::newRow("half a second") << "2025-03-04T15:06:07.5" << true;
         QTest::newRow("seven digits") << "2025-03-04T15:06:07.0000042" << false;
         QTest::newRow("non-ASCII digit") << QString::fromUtf8("2025-03-04T15:06:0٧") << false;
+        // A date read just before is not converted again: these follow one.
+        QTest::newRow("same date again") << "2025-03-04T23:59:59" << true;
+        QTest::newRow("next day") << "2025-03-05T00:00:00" << true;
+        QTest::newRow("same date, bad hour") << "2025-03-05T24:00:00" << false;
+        QTest::newRow("same date, bad digit") << "2025-03-05T1x:00:00" << false;
+        QTest::newRow("leap day") << "2024-02-29T12:00:00" << true;
+        QTest::newRow("no leap day") << "2025-02-29T12:00:00" << false;
+        QTest::newRow("year zero") << "0000-01-01T00:00:00" << false;
     }
     void timestamp_text_round_trip() {
         QFETCH(QString, text);

@@ -2,8 +2,9 @@
 
 #include <QDateTime>
 
-#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <iterator>
 
 namespace quillane {
 
@@ -26,55 +27,83 @@ QString LocalDateTime::to_text() const {
 }
 
 namespace {
-// "YYYY-MM-DDTHH:MM:SS", optionally ".f" to ".ffffff"; by hand rather than with a regular
-// expression, since the queue reads three per stored job. code(i) is the i-th character's code.
-template <typename Code> std::optional<LocalDateTime> parse_timestamp(qsizetype n, Code code) {
-    if (n != 19 && (n < 21 || n > 26))
-        return std::nullopt;
-    auto digits = [&](qsizetype from, qsizetype count) {
-        int value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char32_t c = code(i);
-            if (c < U'0' || c > U'9')
-                return -1;
-            value = value * 10 + int(c - U'0');
-        }
-        return value;
-    };
-    auto is = [&](qsizetype i, char32_t c) { return code(i) == c; };
-    if (!is(4, U'-') || !is(7, U'-') || !is(10, U'T') || !is(13, U':') || !is(16, U':'))
-        return std::nullopt;
-    const int fields[] = {digits(0, 4),  digits(5, 2),  digits(8, 2),
-                          digits(11, 2), digits(14, 2), digits(17, 2)};
-    if (std::find(std::begin(fields), std::end(fields), -1) != std::end(fields))
-        return std::nullopt;
-    const QDate date(fields[0], fields[1], fields[2]);
-    const QTime time(fields[3], fields[4], fields[5]);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    int us = 0;
-    if (n > 19) {
-        if (!is(19, U'.'))
-            return std::nullopt;
-        us = digits(20, n - 20);
-        if (us < 0)
-            return std::nullopt;
-        for (qsizetype i = n - 20; i < 6; ++i) // ".5" means half a second, as in ISO 8601
-            us *= 10;
+// The value of text[from, from + count) read as decimal digits; -1 when one is not a digit.
+int digits(std::string_view text, std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(text[i])) - '0';
+        if (digit > 9)
+            return -1;
+        value = value * 10 + int(digit);
     }
-    return LocalDateTime{date, time, us};
+    return value;
+}
+
+// The date of "YYYY-MM-DD" at the start of text (separators already checked); invalid when it
+// names no date. A stored queue holds three timestamps per job, most of them of a few days: the
+// last date found is kept with its text, and the calendar is not asked again for it.
+QDate date_of(std::string_view text) {
+    constexpr std::size_t kSize = 10;
+    thread_local char last_text[kSize] = {};
+    thread_local QDate last;
+    if (last.isValid() && std::memcmp(text.data(), last_text, kSize) == 0)
+        return last;
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return QDate();
+    const QDate date(year, month, day);
+    if (date.isValid()) {
+        std::memcpy(last_text, text.data(), kSize);
+        last = date;
+    }
+    return date;
 }
 } // namespace
 
 std::optional<LocalDateTime> LocalDateTime::parse(const QString& text) {
-    return parse_timestamp(text.size(), [&](qsizetype i) { return char32_t(text[i].unicode()); });
+    // Every character of a timestamp is ASCII; anything else is no timestamp.
+    char bytes[26];
+    if (text.size() > qsizetype(std::size(bytes)))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() > 0x7f)
+            return std::nullopt;
+        bytes[i] = char(text[i].unicode());
+    }
+    return parse(std::string_view(bytes, std::size_t(text.size())));
 }
 
+// "YYYY-MM-DDTHH:MM:SS", optionally ".f" to ".ffffff"; by hand rather than with a regular
+// expression, since the queue reads three per stored job. A byte of a multi-byte UTF-8
+// character is never a digit or a separator.
 std::optional<LocalDateTime> LocalDateTime::parse(std::string_view text) {
-    // A byte of a multi-byte character is never a digit or a separator.
-    return parse_timestamp(qsizetype(text.size()), [&](qsizetype i) {
-        return char32_t(static_cast<unsigned char>(text[std::size_t(i)]));
-    });
+    const std::size_t n = text.size();
+    if (n != 19 && (n < 21 || n > 26))
+        return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    const QDate date = date_of(text);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int us = 0;
+    if (n > 19) {
+        if (text[19] != '.')
+            return std::nullopt;
+        us = digits(text, 20, n - 20);
+        if (us < 0)
+            return std::nullopt;
+        for (std::size_t i = n - 20; i < 6; ++i) // ".5" means half a second, as in ISO 8601
+            us *= 10;
+    }
+    return LocalDateTime{date, time, us};
 }
 
 } // namespace quillane
