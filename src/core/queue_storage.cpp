@@ -7,6 +7,7 @@
 #include "core/storage/json_writer.h"
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/utf8_text.h"
+#include "core/storage/uuid_text.h"
 #include "core/stored_track_states.h"
 
 #include <QDir>
@@ -148,7 +149,7 @@ StoredJob read_row(const RowReader& row) {
     const std::optional<std::string_view> stored_id = row.raw(JOB_ID);
     const std::string_view id = stored_id.value_or(std::string_view());
     try {
-        job.job_id = QUuid::fromString(QUtf8StringView(id.data(), qsizetype(id.size())));
+        job.job_id = uuid_from_text(id);
         if (job.job_id.isNull())
             throw QuillaneError(QStringLiteral("Malformed stored job id '%1'")
                                     .arg(QString::fromUtf8(id.data(), qsizetype(id.size()))));

@@ -3,6 +3,7 @@
 #include "core/queue_storage.h"
 #include "core/settings/runtime_dirs.h"
 #include "core/storage/sqlite_connection.h"
+#include "core/storage/uuid_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -405,6 +406,28 @@ private slots:
         QCOMPARE(next.enable_persistence(std::make_unique<QueueStorage>(db_path())), std::nullopt);
         QCOMPARE(int(next.get_all_jobs().size()), kept);
         QVERIFY(!QFile::exists(backup + ".1"));
+    }
+
+    // The written form is read by hand; every text gives the id Qt gives it.
+    void stored_ids_read_as_qt_reads_them_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("written form") << "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff";
+        QTest::newRow("capitals") << "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0FF";
+        QTest::newRow("nil") << "00000000-0000-0000-0000-000000000000";
+        QTest::newRow("braces") << "{0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff}";
+        QTest::newRow("no dashes") << "0f1e2d3c4b5a49788695a4b3c2d1e0ff";
+        QTest::newRow("dash moved") << "0f1e2d3-c4b5a-4978-8695-a4b3c2d1e0ff";
+        QTest::newRow("no hex digit first") << "gf1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff";
+        QTest::newRow("no hex digit last") << "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f ";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0é");
+        QTest::newRow("one more") << "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff0";
+        QTest::newRow("empty") << "";
+    }
+    void stored_ids_read_as_qt_reads_them() {
+        QFETCH(QString, text);
+        const QByteArray bytes = text.toUtf8();
+        QCOMPARE(uuid_from_text(std::string_view(bytes.constData(), std::size_t(bytes.size()))),
+                 QUuid::fromString(text));
     }
 
     // Rows whose id is not in canonical form, or NULL, are set aside like any other: once.
