@@ -79,12 +79,7 @@ public:
     RowReader(const SqliteStatement& row, const int (&columns)[COLUMN_COUNT])
         : _row(row), _columns(columns) {}
 
-    std::optional<std::string_view> raw(Column c) const {
-        if (_columns[c] < 0)
-            throw QuillaneError(QStringLiteral("The jobs table has no column %1")
-                                    .arg(QLatin1String(kColumnNames[c])));
-        return _row.text(_columns[c]);
-    }
+    std::optional<std::string_view> raw(Column c) const { return _row.text(index(c)); }
     std::optional<QString> optional_text(Column c) const {
         const auto t = raw(c);
         return t ? std::optional(text_from_utf8(*t)) : std::nullopt;
@@ -128,12 +123,17 @@ public:
                 QStringLiteral("Stored job has no %1").arg(QLatin1String(kColumnNames[c])));
         return *t;
     }
-    qint64 integer(Column c) const {
-        raw(c);
-        return _row.integer(_columns[c]);
-    }
+    // Read as a number: asking for its text first would make SQLite write the number out.
+    qint64 integer(Column c) const { return _row.integer(index(c)); }
 
 private:
+    int index(Column c) const {
+        if (_columns[c] < 0)
+            throw QuillaneError(QStringLiteral("The jobs table has no column %1")
+                                    .arg(QLatin1String(kColumnNames[c])));
+        return _columns[c];
+    }
+
     const SqliteStatement& _row;
     const int (&_columns)[COLUMN_COUNT];
 };
