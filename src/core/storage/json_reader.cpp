@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/storage/utf8_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -17,22 +18,24 @@
 namespace quillane {
 
 namespace {
-void append_utf8(std::string& out, char32_t c) {
+// Writes c as UTF-8 at out; returns the end of what was written.
+char* put_utf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out += char(c);
+        *out++ = char(c);
     } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 // Bytes that a string holds as they are: everything but the quote, the backslash and control
@@ -109,7 +112,7 @@ void JsonReader::expect(char c) {
 
 bool JsonReader::literal(std::string_view word) {
     if (peek() == '\0' || std::size_t(_end - _p) < word.size() ||
-        std::memcmp(_p, word.data(), word.size()) != 0)
+        !same_bytes(_p, word.data(), word.size()))
         return false;
     _p += word.size();
     return true;
@@ -202,53 +205,55 @@ std::string_view JsonReader::raw_string(std::string& buffer) {
     if (_p < _end && *_p == '"')
         return std::string_view(start, std::size_t(_p++ - start));
 
-    buffer.clear();
-    buffer.reserve(std::size_t(_end - start)); // the decoded text is never longer
-    buffer.append(start, _p);
+    // The decoded text is never longer than what is left; it is written through a pointer, since
+    // a text with escapes (a chapter list) has many of them.
+    buffer.resize(std::size_t(_end - start));
+    char* const begin = buffer.data();
+    char* out = std::copy(start, _p, begin);
     while (true) {
         if (_p == _end)
             fail("unterminated string");
         const char c = *_p++;
         if (c == '"')
-            return buffer;
+            return std::string_view(begin, std::size_t(out - begin));
         if (c != '\\')
             fail("control character in string");
         if (_p == _end)
             fail("unterminated string");
         switch (*_p++) {
         case '"':
-            buffer += '"';
+            *out++ = '"';
             break;
         case '\\':
-            buffer += '\\';
+            *out++ = '\\';
             break;
         case '/':
-            buffer += '/';
+            *out++ = '/';
             break;
         case 'b':
-            buffer += '\b';
+            *out++ = '\b';
             break;
         case 'f':
-            buffer += '\f';
+            *out++ = '\f';
             break;
         case 'n':
-            buffer += '\n';
+            *out++ = '\n';
             break;
         case 'r':
-            buffer += '\r';
+            *out++ = '\r';
             break;
         case 't':
-            buffer += '\t';
+            *out++ = '\t';
             break;
         case 'u':
-            append_utf8(buffer, code_point());
+            out = put_utf8(out, code_point());
             break;
         default:
             fail("bad escape");
         }
         const char* run = _p;
         _p = skip_plain(_p, _end);
-        buffer.append(run, _p);
+        out = std::copy(run, _p, out);
     }
 }
 
