@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -43,10 +44,13 @@ int digits(std::string_view text, std::size_t from, std::size_t count) {
 // names no date. A stored queue holds three timestamps per job, most of them of a few days: the
 // last date found is kept with its text, and the calendar is not asked again for it.
 QDate date_of(std::string_view text) {
-    constexpr std::size_t kSize = 10;
-    thread_local char last_text[kSize] = {};
+    // The ten bytes as two words (the second overlapping the first), compared without a call.
+    std::uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + 2, 8);
+    thread_local std::uint64_t last_head = 0, last_tail = 0;
     thread_local QDate last;
-    if (last.isValid() && std::memcmp(text.data(), last_text, kSize) == 0)
+    if (head == last_head && tail == last_tail && last.isValid())
         return last;
     const int year = digits(text, 0, 4);
     const int month = digits(text, 5, 2);
@@ -55,7 +59,8 @@ QDate date_of(std::string_view text) {
         return QDate();
     const QDate date(year, month, day);
     if (date.isValid()) {
-        std::memcpy(last_text, text.data(), kSize);
+        last_head = head;
+        last_tail = tail;
         last = date;
     }
     return date;
