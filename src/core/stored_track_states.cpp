@@ -2,11 +2,13 @@
 
 #include "core/errors.h"
 #include "core/storage/json_reader.h"
+#include "core/storage/utf8_text.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -108,6 +110,33 @@ QString text(JsonReader& r, std::string_view key) {
     return r.read_text();
 }
 
+// A queue's track titles come from the user's few preset titles: the last eight different ones
+// made are handed out again (QString shares its text) rather than made once per track.
+QString title(JsonReader& r, std::string_view key) {
+    if (r.peek_kind() != JsonReader::Kind::Text)
+        wrong_type(key, "text");
+    const std::string_view utf8 = r.read_utf8();
+    struct Made {
+        char bytes[32];
+        std::size_t size = 0;
+        QString text;
+    };
+    thread_local Made made[8];
+    thread_local std::size_t next = 0;
+    if (utf8.empty() || utf8.size() > sizeof(Made::bytes))
+        return text_from_utf8(utf8);
+    for (const Made& m : made) {
+        if (m.size == utf8.size() && std::memcmp(m.bytes, utf8.data(), m.size) == 0)
+            return m.text;
+    }
+    Made& m = made[next];
+    next = (next + 1) % std::size(made);
+    std::copy(utf8.begin(), utf8.end(), m.bytes);
+    m.size = utf8.size();
+    m.text = text_from_utf8(utf8);
+    return m.text;
+}
+
 // nullptr for an empty code. Codes are looked up from a stack copy: the queue reads several per
 // stored job, and a QString for each would cost an allocation.
 const Language* language(JsonReader& r, std::string_view key) {
@@ -175,7 +204,7 @@ void read_member(JsonReader& r, Key key, std::string_view name, StateFields& f) 
             f.language = language(r, name);
         break;
     case TITLE:
-        f.title = text(r, name);
+        f.title = title(r, name);
         break;
     case DELAY_MS:
         f.delay_ms = whole_number(r, name);

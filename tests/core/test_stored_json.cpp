@@ -213,6 +213,25 @@ private slots:
         }
     }
 
+    // Titles read before are handed out again: each read still gets its own text, whether the
+    // title was seen, forgotten since, or differs from one seen in a single byte.
+    void repeated_titles_read_back_equal() {
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 10; ++i) {
+                const QString title = QStringLiteral("Title %1").arg((i * 7 + round) % 10);
+                const AudioState written{QStringLiteral("a"), nullptr, title, 0, false, {}};
+                const auto read = read_stored_audio_states(
+                    to_stored_json(nlohmann::ordered_json::array({written.to_dict()})));
+                QCOMPARE(read[0].title, title);
+            }
+        }
+        for (const char* json : {R"({"title": "Caf\u00e9", "input_file": "", "language": null,
+                                   "delay_ms": 0})",
+                                 R"({"title": "Café", "input_file": "", "language": null,
+                                   "delay_ms": 0})"})
+            QCOMPARE(read_stored_video_state(json)->title, QString::fromUtf8("Café"));
+    }
+
     void bad_states_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("message");
