@@ -16,6 +16,7 @@ bool someone_listens(const QString& socket_name) {
 } // namespace
 
 struct InstanceServer::Listener {
+    explicit Listener(QLocalServer* server) : server(server) {}
     QLocalServer* server;
 };
 
