@@ -98,13 +98,14 @@ struct StateFields {
     }
 };
 
-[[noreturn]] void wrong_type(std::string_view key, const char* what) {
+[[noreturn]] void wrong_type(Key key, const char* what) {
+    const std::string_view name = key_name(key);
     throw QuillaneError(
         QStringLiteral("Stored track key '%1' is not %2")
-            .arg(QString::fromUtf8(key.data(), qsizetype(key.size())), QLatin1String(what)));
+            .arg(QLatin1String(name.data(), qsizetype(name.size())), QLatin1String(what)));
 }
 
-QString text(JsonReader& r, std::string_view key) {
+QString text(JsonReader& r, Key key) {
     if (r.peek_kind() != JsonReader::Kind::Text)
         wrong_type(key, "text");
     return r.read_text();
@@ -112,7 +113,7 @@ QString text(JsonReader& r, std::string_view key) {
 
 // A queue's track titles come from the user's few preset titles: the last eight different ones
 // made are handed out again (QString shares its text) rather than made once per track.
-QString title(JsonReader& r, std::string_view key) {
+QString title(JsonReader& r, Key key) {
     if (r.peek_kind() != JsonReader::Kind::Text)
         wrong_type(key, "text");
     const std::string_view utf8 = r.read_utf8();
@@ -139,7 +140,7 @@ QString title(JsonReader& r, std::string_view key) {
 
 // nullptr for an empty code. Codes are looked up from a stack copy: the queue reads several per
 // stored job, and a QString for each would cost an allocation.
-const Language* language(JsonReader& r, std::string_view key) {
+const Language* language(JsonReader& r, Key key) {
     if (r.peek_kind() != JsonReader::Kind::Text)
         wrong_type(key, "text");
     const std::string_view code = r.read_utf8();
@@ -170,13 +171,13 @@ const Language* language(JsonReader& r, std::string_view key) {
     return looked_up;
 }
 
-bool boolean(JsonReader& r, std::string_view key) {
+bool boolean(JsonReader& r, Key key) {
     if (r.peek_kind() != JsonReader::Kind::Bool)
         wrong_type(key, "true or false");
     return r.read_bool();
 }
 
-int whole_number(JsonReader& r, std::string_view key) {
+int whole_number(JsonReader& r, Key key) {
     if (r.peek_kind() != JsonReader::Kind::Number)
         wrong_type(key, "a whole number");
     const double n = r.read_number();
@@ -194,32 +195,32 @@ bool is_null(JsonReader& r) {
 }
 
 // Reads the value of the known key `key` into f.
-void read_member(JsonReader& r, Key key, std::string_view name, StateFields& f) {
+void read_member(JsonReader& r, Key key, StateFields& f) {
     switch (key) {
     case INPUT_FILE:
-        f.input_file = text(r, name);
+        f.input_file = text(r, key);
         break;
     case LANGUAGE:
         if (!is_null(r))
-            f.language = language(r, name);
+            f.language = language(r, key);
         break;
     case TITLE:
-        f.title = title(r, name);
+        f.title = title(r, key);
         break;
     case DELAY_MS:
-        f.delay_ms = whole_number(r, name);
+        f.delay_ms = whole_number(r, key);
         break;
     case DEFAULT:
-        f.default_ = boolean(r, name);
+        f.default_ = boolean(r, key);
         break;
     case FORCED:
-        f.forced = boolean(r, name);
+        f.forced = boolean(r, key);
         break;
     case TRACK_ID:
-        f.track_id = is_null(r) ? std::nullopt : std::optional(whole_number(r, name));
+        f.track_id = is_null(r) ? std::nullopt : std::optional(whole_number(r, key));
         break;
     case CHAPTERS:
-        f.chapters = is_null(r) ? std::nullopt : std::optional(text(r, name));
+        f.chapters = is_null(r) ? std::nullopt : std::optional(text(r, key));
         break;
     }
     f.seen |= key;
@@ -243,13 +244,13 @@ StateFields read_fields(JsonReader& r, std::span<const StoredMember> order) {
         if (!r.next_member_is(m.text()))
             break;
         ++f.members;
-        read_member(r, m.key, key_name(m.key), f);
+        read_member(r, m.key, f);
     }
     std::string_view name;
     while (r.next_key(name)) {
         ++f.members;
         if (const auto key = known_key(name))
-            read_member(r, *key, name, f);
+            read_member(r, *key, f);
         else
             r.skip_value();
     }
