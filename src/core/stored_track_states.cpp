@@ -2,13 +2,13 @@
 
 #include "core/errors.h"
 #include "core/storage/json_reader.h"
+#include "core/storage/same_bytes.h"
 #include "core/storage/utf8_text.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -127,7 +127,7 @@ QString title(JsonReader& r, Key key) {
     if (utf8.empty() || utf8.size() > sizeof(Made::bytes))
         return text_from_utf8(utf8);
     for (const Made& m : made) {
-        if (m.size == utf8.size() && std::memcmp(m.bytes, utf8.data(), m.size) == 0)
+        if (m.size == utf8.size() && same_bytes(m.bytes, utf8.data(), m.size))
             return m.text;
     }
     Made& m = made[next];
@@ -155,7 +155,7 @@ const Language* language(JsonReader& r, Key key) {
     };
     thread_local Found found[2];
     for (const Found& f : found) {
-        if (f.language && code == std::string_view(f.code, f.size))
+        if (f.language && f.size == code.size() && same_bytes(f.code, code.data(), f.size))
             return f.language;
     }
     char16_t wide[8];

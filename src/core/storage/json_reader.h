@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/storage/same_bytes.h"
+
 #include <QString>
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -89,20 +89,6 @@ private:
         return skip_space();
     }
     char skip_space();
-    // memcmp(a, b, n) == 0, without a call for the lengths of keys: two overlapping loads.
-    static bool same_bytes(const char* a, const char* b, std::size_t n) {
-        auto equal_at = [&]<typename Word>(Word, std::size_t at) {
-            Word x, y;
-            std::memcpy(&x, a + at, sizeof x);
-            std::memcpy(&y, b + at, sizeof y);
-            return x == y;
-        };
-        if (n >= 8 && n <= 16)
-            return equal_at(std::uint64_t(), 0) && equal_at(std::uint64_t(), n - 8);
-        if (n >= 4 && n < 8)
-            return equal_at(std::uint32_t(), 0) && equal_at(std::uint32_t(), n - 4);
-        return std::memcmp(a, b, n) == 0;
-    }
     void open(char c);
     void expect(char c);
     bool literal(std::string_view word);
