@@ -59,6 +59,8 @@ private slots:
         QTest::newRow("same date again") << "2025-03-04T23:59:59" << true;
         QTest::newRow("next day") << "2025-03-05T00:00:00" << true;
         QTest::newRow("same date, bad hour") << "2025-03-05T24:00:00" << false;
+        QTest::newRow("leap second") << "2025-03-05T23:59:60" << false;
+        QTest::newRow("bad minute") << "2025-03-05T23:60:00" << false;
         QTest::newRow("same date, bad digit") << "2025-03-05T1x:00:00" << false;
         QTest::newRow("leap day") << "2024-02-29T12:00:00" << true;
         QTest::newRow("no leap day") << "2025-02-29T12:00:00" << false;

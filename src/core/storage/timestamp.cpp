@@ -92,12 +92,13 @@ std::optional<LocalDateTime> LocalDateTime::parse(std::string_view text) {
     const int hour = digits(text, 11, 2);
     const int minute = digits(text, 14, 2);
     const int second = digits(text, 17, 2);
-    if (hour < 0 || minute < 0 || second < 0)
+    // QTime(hour, minute, second) accepts the same, through a call per check.
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     const QDate date = date_of(text);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
+    if (!date.isValid())
         return std::nullopt;
+    const QTime time = QTime::fromMSecsSinceStartOfDay(((hour * 60 + minute) * 60 + second) * 1000);
     int us = 0;
     if (n > 19) {
         if (text[19] != '.')
