@@ -110,11 +110,11 @@ void JsonReader::expect(char c) {
     ++_p;
 }
 
-bool JsonReader::literal(std::string_view word) {
-    if (peek() == '\0' || std::size_t(_end - _p) < word.size() ||
-        !same_bytes(_p, word.data(), word.size()))
+template <std::size_t N> bool JsonReader::literal(const char (&word)[N]) {
+    constexpr std::size_t size = N - 1; // without the terminating zero
+    if (peek() == '\0' || std::size_t(_end - _p) < size || !same_bytes(_p, word, size))
         return false;
-    _p += word.size();
+    _p += size;
     return true;
 }
 

@@ -91,7 +91,8 @@ private:
     char skip_space();
     void open(char c);
     void expect(char c);
-    bool literal(std::string_view word);
+    // The word (true, false or null) next, read; its length is known where it is used.
+    template <std::size_t N> bool literal(const char (&word)[N]);
     bool next_in_container(char close);
     unsigned hex4();
     char32_t code_point();
