@@ -9,6 +9,7 @@
 #include "frontend_desktop/file_opener.h"
 #include "frontend_desktop/instance_channel.h"
 #include "frontend_desktop/main_window.h"
+#include "frontend_desktop/utils/font_warm_up.h"
 #include "frontend_desktop/utils/startup_probe.h"
 #include "frontend_desktop/window_state.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
         std::printf("%s %s\n", qPrintable(program_name), qPrintable(app_version.to_text()));
         return 0;
     }
+    FontConfigWarmUp font_config;
     try {
         runtime_dirs();
         LOG();
@@ -78,6 +80,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(report));
         });
 
+    font_config.wait();
     std::unique_ptr<MainWindow> window;
     try {
         // A page is built when it is first needed: most starts show one or two.
