@@ -21,14 +21,14 @@ struct Probe {
 };
 
 // Runs program in working_dir (its runtime directory is working_dir/runtime) and reads its probe.
-Probe run(const QString& program, const QString& working_dir) {
+Probe run(const QString& program, const QString& working_dir, const QStringList& arguments = {}) {
     QProcess process;
     process.setWorkingDirectory(working_dir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QUILLANE_STARTUP_PROBE"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
-    process.start(program, {});
+    process.start(program, arguments);
     process.waitForFinished(60000);
     static const QRegularExpression probe(
         QStringLiteral(R"(startup_probe ms=([0-9.]+) rss_kib=([0-9]+))"));
@@ -58,11 +58,15 @@ int main(int argc, char* argv[]) {
     run(baseline, baseline_dir.path());
 
     constexpr int rounds = 7;
-    std::vector<double> empty_ms, jobs_ms, base_ms, empty_rss, base_rss;
+    std::vector<double> empty_ms, jobs_ms, base_ms, empty_rss, base_rss, text_ms, text_rss;
     for (int i = 0; i < rounds; ++i) {
         const Probe empty = run(quillane, empty_dir.path());
         const Probe jobs = run(quillane, jobs_dir.path());
         const Probe base = run(baseline, baseline_dir.path());
+        // Not a goal's baseline: what showing any text at all costs.
+        const Probe text = run(baseline, baseline_dir.path(), {QStringLiteral("--text")});
+        text_ms.push_back(text.ms);
+        text_rss.push_back(text.rss_kib);
         empty_ms.push_back(empty.ms);
         jobs_ms.push_back(jobs.ms);
         base_ms.push_back(base.ms);
@@ -74,6 +78,9 @@ int main(int argc, char* argv[]) {
                 "baseline %.0f KiB (median of %d)\n",
                 bench::median(empty_ms), bench::median(jobs_ms), base, bench::median(empty_rss),
                 bench::median(base_rss), rounds);
+    std::printf("  one line of text / bare QMainWindow: %.2f time (%.1f ms), %.2f memory\n",
+                bench::median(text_ms) / base, bench::median(text_ms),
+                bench::median(text_rss) / bench::median(base_rss));
     bench::report("startup_empty", bench::median(empty_ms) / base, 3.0);
     bench::report("startup_1000_jobs", bench::median(jobs_ms) / base, 3.5);
     bench::report("memory_after_start", bench::median(empty_rss) / bench::median(base_rss), 1.4);

@@ -141,10 +141,13 @@ std::vector<std::string> child_environment(const std::string& display,
     return env;
 }
 
-// Execs program in working_dir (its runtime folder is working_dir/runtime), times it to its
-// first mapped window, reads its resident memory one second later and ends it.
-Sample run(XServer& x, const QString& program, const QString& working_dir) {
+// Execs program (with `argument` unless empty) in working_dir (its runtime folder is
+// working_dir/runtime), times it to its first mapped window, reads its resident memory one second
+// later and ends it.
+Sample run(XServer& x, const QString& program, const QString& working_dir,
+           const QString& argument) {
     const std::string path = program.toStdString();
+    std::string arg = argument.toStdString();
     const std::string dir = working_dir.toStdString();
     std::vector<std::string> env_strings =
         child_environment(x.display, x.runtime_dir.path().toStdString());
@@ -152,7 +155,7 @@ Sample run(XServer& x, const QString& program, const QString& working_dir) {
     for (std::string& e : env_strings)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(path.c_str()), arg.empty() ? nullptr : arg.data(), nullptr};
 
     x.drain();
     QElapsedTimer timer;
@@ -185,7 +188,8 @@ struct Case {
     const char* label;
     QString program;
     QString dir;
-    std::vector<double> ms, rss;
+    QString argument = {};
+    std::vector<double> ms = {}, rss = {};
 };
 
 } // namespace
@@ -205,27 +209,27 @@ int main(int argc, char* argv[]) {
     }
     const QString quillane = QStringLiteral(QUILLANE_EXE);
     std::vector<Case> cases = {
-        {"bare QMainWindow", QStringLiteral(STARTUP_BASELINE_EXE), base_dir.path(), {}, {}},
-        {"quillane, empty queue", quillane, empty_dir.path(), {}, {}},
-        {"quillane, 1,000 jobs", quillane, jobs_1000_dir.path(), {}, {}},
-        {"quillane, 10,000 jobs", quillane, jobs_10000_dir.path(), {}, {}},
+        {"bare QMainWindow", QStringLiteral(STARTUP_BASELINE_EXE), base_dir.path()},
+        {"quillane, empty queue", quillane, empty_dir.path()},
+        {"quillane, 1,000 jobs", quillane, jobs_1000_dir.path()},
+        {"quillane, 10,000 jobs", quillane, jobs_10000_dir.path()},
+        // Not a goal's baseline: what showing any text at all costs.
+        {"QMainWindow with one line of text", QStringLiteral(STARTUP_BASELINE_EXE), base_dir.path(),
+         QStringLiteral("--text")},
     };
     // Another build may be given, to compare it with this one under the same conditions.
     if (argc > 1)
-        cases.push_back({"given build, empty queue",
-                         QString::fromLocal8Bit(argv[1]),
-                         empty_dir.path(),
-                         {},
-                         {}});
+        cases.push_back(
+            {"given build, empty queue", QString::fromLocal8Bit(argv[1]), empty_dir.path()});
 
     // One untimed start each: fills the page cache and writes the settings files.
     for (Case& c : cases)
-        run(x, c.program, c.dir);
+        run(x, c.program, c.dir, c.argument);
     // Interleaved, each round starting with another case, so that all see the same load.
     for (int round = 0; round < ROUNDS; ++round) {
         for (size_t i = 0; i < cases.size(); ++i) {
             Case& c = cases[(i + size_t(round)) % cases.size()];
-            const Sample s = run(x, c.program, c.dir);
+            const Sample s = run(x, c.program, c.dir, c.argument);
             c.ms.push_back(s.ms);
             c.rss.push_back(s.rss_kib);
         }
@@ -238,9 +242,12 @@ int main(int argc, char* argv[]) {
     bench::report("startup_x11_1000_jobs", bench::median(cases[2].ms) / base_ms, 1.7);
     bench::report("startup_x11_10000_jobs", bench::median(cases[3].ms) / base_ms, 2.0);
     bench::report("memory_x11", bench::median(cases[1].rss) / bench::median(cases[0].rss), 1.4);
-    if (cases.size() > 4)
+    std::printf("  one line of text / bare QMainWindow: %.2f time, %.2f memory\n",
+                bench::median(cases[4].ms) / base_ms,
+                bench::median(cases[4].rss) / bench::median(cases[0].rss));
+    if (cases.size() > 5)
         std::printf("  given build / this build, empty queue: %.2f time, %.2f memory\n",
-                    bench::median(cases[4].ms) / bench::median(cases[1].ms),
-                    bench::median(cases[4].rss) / bench::median(cases[1].rss));
+                    bench::median(cases[5].ms) / bench::median(cases[1].ms),
+                    bench::median(cases[5].rss) / bench::median(cases[1].rss));
     return 0;
 }

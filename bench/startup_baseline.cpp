@@ -1,10 +1,12 @@
 // The baseline of the start-up benchmarks: the smallest Qt Widgets program that shows a window of
 // quillane's size. Under QUILLANE_STARTUP_PROBE it reports like quillane does and quits;
-// otherwise it stays open until it is ended.
+// otherwise it stays open until it is ended. With the argument --text the window shows one line
+// of text, which shows what laying out any text costs (the fonts, the font configuration).
 
 #include "frontend_desktop/utils/startup_probe.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -13,6 +15,8 @@ int main(int argc, char* argv[]) {
     since_main.start();
     QApplication app(argc, argv);
     QMainWindow window;
+    if (app.arguments().contains(QStringLiteral("--text")))
+        window.setCentralWidget(new QLabel(QStringLiteral("Quillane"), &window));
     window.resize(1000, 700);
     window.show();
     if (qEnvironmentVariableIsSet("QUILLANE_STARTUP_PROBE"))
