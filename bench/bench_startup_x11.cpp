@@ -31,7 +31,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int ROUNDS = 11;
+constexpr int ROUNDS = 21;
 constexpr int MAP_TIMEOUT_MS = 30000;
 
 // An Xvfb of our own, and a connection to it that is told of every window mapped on its root.
