@@ -76,18 +76,16 @@ int connect_to(const QString& socket_name, const QDeadlineTimer& deadline) {
     const int fd = new_socket();
     if (fd < 0)
         return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    // A listener whose queue is full answers later.
-    if (errno == EAGAIN || errno == EINPROGRESS) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (wait_for(fd, POLLOUT, deadline) &&
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
-            return fd;
+    // A local connect is made at once or refused; EAGAIN means the listener's queue is full,
+    // and the socket stays unconnected until it is asked again.
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EAGAIN || deadline.hasExpired()) {
+            ::close(fd);
+            return -1;
+        }
+        ::poll(nullptr, 0, 10);
     }
-    ::close(fd);
-    return -1;
+    return fd;
 }
 
 bool send_all(int fd, QByteArrayView bytes, const QDeadlineTimer& deadline) {
