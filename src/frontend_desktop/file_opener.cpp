@@ -10,6 +10,7 @@
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QTimer>
@@ -18,6 +19,7 @@ namespace quillane {
 
 namespace {
 constexpr int REFUSAL_MS = 3000;
+constexpr int DIALOG_WAIT_MS = 200;
 
 Tabs page_of(FileKind kind) {
     switch (kind) {
@@ -66,7 +68,11 @@ FileKind file_kind(const QString& path) {
     return FileKind::Unknown;
 }
 
-FileOpener::FileOpener(MainWindow& window) : QObject(&window), _window(window) {
+FileOpener::FileOpener(MainWindow& window)
+    : QObject(&window), _window(window), _dialog_wait(new QTimer(this)) {
+    _dialog_wait->setInterval(DIALOG_WAIT_MS);
+    _dialog_wait->setSingleShot(true);
+    connect(_dialog_wait, &QTimer::timeout, this, &FileOpener::_take_next);
     connect(&GSigs(), &GlobalSignals::main_window_set_disabled, this, [this](bool disabled) {
         // After the page that ended its inspection has finished its own work.
         if (!disabled)
@@ -97,12 +103,21 @@ void FileOpener::open(const QStringList& paths) {
     _take_next();
 }
 
+bool FileOpener::_window_free() const {
+    // A modal question's own event loop leaves the window enabled.
+    return _window.isEnabled() && !QApplication::activeModalWidget();
+}
+
 void FileOpener::_take_next() {
-    while (!_pending.isEmpty() && _window.isEnabled()) {
+    while (!_pending.isEmpty() && _window_free()) {
         const QString path = _pending.takeFirst();
         _take(path, file_kind(path));
     }
-    if (_pending.isEmpty() && _window.isEnabled())
+    if (QApplication::activeModalWidget() && (!_pending.isEmpty() || !_refused.isEmpty())) {
+        _dialog_wait->start();
+        return;
+    }
+    if (_pending.isEmpty() && _window_free())
         _report_refused();
 }
 
@@ -116,6 +131,7 @@ void FileOpener::_take(const QString& path, FileKind kind) {
                           : qobject_cast<BaseTab*>(page);
     if (!target)
         return;
+    emit GSigs().pages_input_replaced();
     if (!_page_shown) {
         _page_shown = true;
         _show_page(tab_index(tab));

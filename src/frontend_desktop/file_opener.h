@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTimer;
+
 namespace quillane {
 
 class MainWindow;
@@ -17,7 +19,9 @@ FileKind file_kind(const QString& path);
 // dropped there: the first video on the video page (with its import), each audio and subtitle
 // file on a new track page, a ".txt" on the chapters page. Files are taken one after another,
 // each once the window is no longer busy with the one before, so that the video's import
-// comes first and cannot sweep away the track pages made for later files. Files that are
+// comes first and cannot sweep away the track pages made for later files. While a dialog is
+// open (a question in the middle of adding a job, say) files wait for it to close, so that they
+// never slip into what that dialog is deciding about. Files that are
 // missing or of no known kind, and further videos, are named in the status bar at the end.
 class FileOpener : public QObject {
     Q_OBJECT
@@ -28,6 +32,8 @@ public:
 
 private:
     void _take_next();
+    // The window is neither busy nor behind a dialog.
+    bool _window_free() const;
     void _take(const QString& path, FileKind kind);
     void _report_refused();
     void _show_page(int index);
@@ -36,6 +42,8 @@ private:
     QStringList _pending;
     QStringList _refused;
     bool _page_shown = false;
+    // Looks again while a dialog keeps files waiting: a dialog's end sends no signal of its own.
+    QTimer* _dialog_wait;
 };
 
 } // namespace quillane

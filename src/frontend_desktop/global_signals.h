@@ -26,6 +26,9 @@ signals:
                                         const QString& file_path, const QList<int>& track_ids);
     void video_generate_output_filepath(const QString& file_path);
     void tab_loaded();
+    // The input pages let go of what they held: the video page was emptied, or files came from
+    // outside. A job being edited is no longer what the pages hold.
+    void pages_input_replaced();
 
 private:
     friend GlobalSignals& GSigs();

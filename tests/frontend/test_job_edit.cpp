@@ -5,6 +5,7 @@
 #include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
+#include "frontend_desktop/file_opener.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -176,6 +178,114 @@ private slots:
         _output->queue_actions->edit->trigger();
         QCOMPARE(_output->output_field->toPlainText(), full_job().output_file);
         QTRY_COMPARE_WITH_TIMEOUT(pages_inputs(), inputs_of(*queue().get_job(id)), 15000);
+        QTRY_VERIFY(_window->isEnabled());
+        QCOMPARE(answers.unexpected(), 0);
+    }
+
+    // Once the pages let go of the edited job, an Add is a job of its own and the edited one
+    // stays: only the Add of its edited form takes its place.
+    void edit_ends_when_the_pages_let_go_data() {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("a changed title") << "title" << true;
+        QTest::newRow("window reset, new video") << "reset all" << false;
+        QTest::newRow("video page emptied, new video") << "reset video" << false;
+        QTest::newRow("new video dropped") << "drop video" << false;
+        QTest::newRow("file from outside") << "from outside" << false;
+        QTest::newRow("the job removed") << "remove" << false;
+        QTest::newRow("another job edited") << "edit other" << false;
+    }
+    void edit_ends_when_the_pages_let_go() {
+        QFETCH(QString, between);
+        QFETCH(bool, replaced);
+        const QUuid edited = queue().add_job(full_job());
+        MuxJob other_job = full_job();
+        other_job.output_file = _tmp.filePath("other.mp4");
+        const QUuid other = queue().add_job(other_job);
+        auto* video = page<VideoTab>(Tabs::Video);
+        const auto settled = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    const QList<BaseTab*> pages = _window->findChildren<BaseTab*>();
+                    return video->is_tab_ready() && _window->isEnabled() &&
+                           !QApplication::activeModalWidget() &&
+                           std::none_of(pages.begin(), pages.end(),
+                                        [](BaseTab* p) { return p->is_inspecting(); });
+                },
+                15000);
+        };
+        select_row(0);
+        _output->queue_actions->edit->trigger();
+        QVERIFY(settled());
+
+        ModalAnswers answers;
+        FileOpener opener(*_window);
+        if (between == "title") {
+            video->title_entry->setText(QStringLiteral("Changed"));
+        } else if (between == "reset all") {
+            _window->reset_all_tabs();
+            video->_handle_dropped_file({media("video.avi")});
+        } else if (between == "reset video") {
+            video->reset_tab();
+            video->_handle_dropped_file({media("video.avi")});
+        } else if (between == "drop video") {
+            video->_handle_dropped_file({media("video.mp4")});
+            answers.then([](QWidget* dialog) { dialog->close(); }); // the import's choice
+        } else if (between == "from outside") {
+            opener.open({media("subs.srt")});
+            QTRY_COMPARE(page<MultiSubtitleTab>(Tabs::Subtitles)->export_all_subtitle_states().size(),
+                         size_t(2));
+        } else if (between == "remove") {
+            queue().remove_job(edited);
+            _output->rebuild_table();
+        } else if (between == "edit other") {
+            answers.then([](QWidget* dialog) {
+                qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+            });
+            select_row(1);
+            _output->queue_actions->edit->trigger();
+        }
+        QVERIFY(settled());
+        _output->output_field->setPlainText(_tmp.filePath("added.mp4"));
+        _output->add_button->click();
+
+        QCOMPARE(bool(queue().get_job(edited)), !replaced && between != "remove");
+        QVERIFY(queue().get_job(other) || between == "edit other");
+        const std::vector<MuxJob> jobs = queue().get_all_jobs();
+        const qsizetype added =
+            std::count_if(jobs.begin(), jobs.end(), [&](const MuxJob& job) {
+                return QFileInfo(job.output_file).fileName() == QStringLiteral("added.mp4");
+            });
+        QCOMPARE(added, 1);
+        const bool one_gone = replaced || between == "remove" || between == "edit other";
+        QCOMPARE(int(jobs.size()), one_gone ? 2 : 3);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+
+    // A file from outside that arrives while "Output File Exists" is asked waits for the answer:
+    // the job is built from what the pages held when Add was pressed.
+    void a_file_from_outside_waits_for_an_open_question() {
+        auto* video = page<VideoTab>(Tabs::Video);
+        video->_handle_dropped_file({media("video.avi")});
+        QTRY_VERIFY_WITH_TIMEOUT(video->is_tab_ready() && _window->isEnabled(), 15000);
+        const QString existing = _tmp.filePath("exists.mp4");
+        QVERIFY(QFile(existing).open(QIODevice::WriteOnly));
+        _output->output_field->setPlainText(existing);
+
+        FileOpener opener(*_window);
+        ModalAnswers answers;
+        answers.then([&](QWidget* dialog) {
+            opener.open({media("video.h264")});
+            QTest::qWait(500); // long enough for the file to be taken, were it not waiting
+            qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+        });
+        _output->add_button->click();
+        const std::vector<MuxJob> jobs = queue().get_all_jobs();
+        QCOMPARE(jobs.size(), size_t(1));
+        QCOMPARE(jobs.front().video->input_file, media("video.avi"));
+        // Taken once the question is answered.
+        QTRY_COMPARE_WITH_TIMEOUT(video->input_entry->toPlainText(), media("video.h264"), 5000);
         QTRY_VERIFY(_window->isEnabled());
         QCOMPARE(answers.unexpected(), 0);
     }

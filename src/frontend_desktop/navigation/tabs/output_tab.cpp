@@ -53,6 +53,7 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
     connect(&GSigs(), &GlobalSignals::video_generate_output_filepath, this,
             &OutputTab::_on_output_path_suggested);
     connect(&GSigs(), &GlobalSignals::tab_loaded, this, &OutputTab::_withdraw_pending_close);
+    connect(&GSigs(), &GlobalSignals::pages_input_replaced, this, &OutputTab::_end_edit);
     connect(this, &OutputTab::_job_added_signal, this, &OutputTab::_on_job_added_ui);
     connect(this, &OutputTab::_job_status_changed_signal, this,
             &OutputTab::_on_job_status_changed_ui);

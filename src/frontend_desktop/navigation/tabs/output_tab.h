@@ -140,6 +140,8 @@ private:
     bool _pages_hold_input() const;
     void _edit_selected();
     void _replace_edited_job(const QUuid& added);
+    // The pages no longer hold the edited job: the next Add is a job of its own.
+    void _end_edit();
     // The job whose edited form the next "Add to Queue" puts in its place.
     std::optional<QUuid> _editing_job;
     void _reset_input_pages();

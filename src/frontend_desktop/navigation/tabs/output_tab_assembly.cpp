@@ -40,6 +40,8 @@ bool any_page_inspecting(QWidget* main_window) {
 } // namespace
 
 void OutputTab::_on_output_path_suggested(const QString& file_path) {
+    // Only a newly taken video proposes a path (an edited job brings its own): a new job.
+    _end_edit();
     output_field->setPlainText(file_path);
 }
 

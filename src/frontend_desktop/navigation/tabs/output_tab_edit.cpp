@@ -2,6 +2,7 @@
 // is added to the queue, that takes the old job's place. Until then the old job stays.
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 
+#include "core/logger.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
@@ -51,7 +52,7 @@ void OutputTab::_edit_selected() {
                                              "Load the job anyway?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    _reset_input_pages();
+    _reset_input_pages(); // ends an earlier edit
     if (auto* video = page_of<VideoTab>(main_window, Tabs::Video); video && job->video)
         video->load_state(*job->video);
     if (auto* audio = page_of<MultiAudioTab>(main_window, Tabs::Audio))
@@ -69,6 +70,15 @@ void OutputTab::_edit_selected() {
         EDIT_TIP_MS);
     if (auto* window = qobject_cast<MainWindow*>(main_window))
         window->show_page(tab_index(Tabs::Video));
+}
+
+void OutputTab::_end_edit() {
+    if (!_editing_job)
+        return;
+    LOG().info(QStringLiteral("Editing of job %1 ended: the pages hold other input")
+                   .arg(_editing_job->toString(QUuid::WithoutBraces)),
+               LogSource::FE);
+    _editing_job.reset();
 }
 
 void OutputTab::_replace_edited_job(const QUuid& added) {

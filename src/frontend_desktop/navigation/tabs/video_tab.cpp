@@ -87,6 +87,7 @@ std::optional<VideoState> VideoTab::export_state() const {
 void VideoTab::reset_tab() {
     BaseTab::reset_tab();
     title_entry->clear();
+    emit GSigs().pages_input_replaced();
 }
 
 void VideoTab::load_state(const VideoState& state) {
