@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/media/accepted_suffixes.h"
 #include "core/track_states.h"
 #include "frontend_desktop/navigation/tabs/track_tab.h"
 
@@ -12,11 +13,7 @@ class AudioTab : public TrackTabOf<AudioState> {
 public:
     static inline const QString FILE_DIALOG_FILTER = QStringLiteral(
         "Audio Files (*.ac3 *.aac *.mp4 *.m4a *.mp2 *.mp3 *.opus *.ogg *.eac3 *.ec3)");
-    static inline const QStringList DND_EXTENSIONS = {
-        QStringLiteral(".ac3"),  QStringLiteral(".aac"), QStringLiteral(".mp4"),
-        QStringLiteral(".m4a"),  QStringLiteral(".mp2"), QStringLiteral(".mp3"),
-        QStringLiteral(".opus"), QStringLiteral(".ogg"), QStringLiteral(".eac3"),
-        QStringLiteral(".ec3")};
+    static inline const QStringList& DND_EXTENSIONS = AUDIO_SUFFIXES;
 
     explicit AudioTab(QWidget* parent = nullptr);
 

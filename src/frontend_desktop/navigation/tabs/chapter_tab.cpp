@@ -1,6 +1,7 @@
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
 
 #include "core/errors.h"
+#include "core/media/accepted_suffixes.h"
 #include "core/media/auto_chapters.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/code_editor.h"
@@ -19,8 +20,6 @@
 namespace quillane {
 
 namespace {
-const QString TEXT_SUFFIX = QStringLiteral(".txt");
-
 bool has_visible_text(const QString& text) {
     return !text.trimmed().isEmpty();
 }
@@ -45,7 +44,7 @@ QString read_chapter_text_file(const QString& path) {
     return text;
 }
 
-ChapterTab::ChapterTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, {TEXT_SUFFIX}, parent) {
+ChapterTab::ChapterTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, CHAPTER_SUFFIXES, parent) {
     setObjectName(QStringLiteral("ChapterTab"));
     const QList<QWidget*> unused{
         lang_lbl,    lang_combo,       delay_lbl,       delay_spinbox,       title_lbl,
@@ -78,7 +77,7 @@ void ChapterTab::reset_tab() {
 
 void ChapterTab::_handle_dropped_file(const QStringList& paths) {
     if (paths.isEmpty() ||
-        !resolved_path(paths.first()).endsWith(TEXT_SUFFIX, Qt::CaseInsensitive)) {
+        !resolved_path(paths.first()).endsWith(CHAPTER_SUFFIXES.first(), Qt::CaseInsensitive)) {
         BaseTab::_handle_dropped_file(paths);
         return;
     }

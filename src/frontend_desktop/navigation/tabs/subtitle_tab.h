@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/media/accepted_suffixes.h"
 #include "core/track_states.h"
 #include "frontend_desktop/navigation/tabs/track_tab.h"
 
@@ -12,9 +13,7 @@ class SubtitleTab : public TrackTabOf<SubtitleState> {
 public:
     static inline const QString FILE_DIALOG_FILTER =
         QStringLiteral("Subtitle Files (*.srt *.idx *.ttxt *.mp4 *.m4v)");
-    static inline const QStringList DND_EXTENSIONS = {
-        QStringLiteral(".srt"), QStringLiteral(".idx"), QStringLiteral(".ttxt"),
-        QStringLiteral(".mp4"), QStringLiteral(".m4v")};
+    static inline const QStringList& DND_EXTENSIONS = SUBTITLE_SUFFIXES;
 
     explicit SubtitleTab(QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/media/accepted_suffixes.h"
 #include "core/track_states.h"
 #include "frontend_desktop/navigation/tabs/base_tab.h"
 
@@ -14,11 +15,7 @@ class VideoTab : public BaseTabOf<VideoState> {
 public:
     static inline const QString FILE_DIALOG_FILTER = QStringLiteral(
         "Video Files (*.avi *.mp4 *.m1v *.m2v *.m4v *.264 *.h264 *.hevc *.h265 *.avc)");
-    static inline const QStringList DND_EXTENSIONS = {
-        QStringLiteral(".avi"),  QStringLiteral(".mp4"),  QStringLiteral(".m1v"),
-        QStringLiteral(".m2v"),  QStringLiteral(".m4v"),  QStringLiteral(".264"),
-        QStringLiteral(".h264"), QStringLiteral(".hevc"), QStringLiteral(".h265"),
-        QStringLiteral(".avc")};
+    static inline const QStringList& DND_EXTENSIONS = VIDEO_SUFFIXES;
 
     explicit VideoTab(QWidget* parent = nullptr);
 
