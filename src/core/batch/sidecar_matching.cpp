@@ -1,0 +1,218 @@
+#include "core/batch/sidecar_matching.h"
+
+#include "core/batch/episode_key.h"
+#include "core/batch/natural_order.h"
+#include "core/media/accepted_suffixes.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace quillane {
+
+namespace {
+const QString SEPARATORS = QStringLiteral("._- ");
+
+bool is_separator(QChar c) {
+    return SEPARATORS.contains(c);
+}
+
+QString without_separators_around(QStringView text) {
+    while (!text.isEmpty() && is_separator(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && is_separator(text.back()))
+        text.chop(1);
+    return text.toString();
+}
+
+// A path cut into its folder, its name without the last suffix and that suffix (lower case, with
+// its dot). The name is composed (NFC): macOS hands out decomposed names, downloads are composed.
+struct PathParts {
+    QString folder;
+    QString stem;
+    QString suffix;
+};
+
+PathParts split_path(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return {.folder = slash < 0 ? QString() : path.left(slash),
+            .stem = (dot < 0 ? name : name.left(dot)).normalized(QString::NormalizationForm_C),
+            .suffix = dot < 0 ? QString() : name.mid(dot).toLower()};
+}
+
+bool is_subtitle_folder_name(QStringView name) {
+    return name.compare(u"subs", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"subtitles", Qt::CaseInsensitive) == 0;
+}
+
+// The folders whose videos a file in this folder may belong to.
+QStringList owner_folders(const QString& folder) {
+    QStringList folders{folder};
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (!folder.isEmpty() && is_subtitle_folder_name(QStringView(folder).sliced(slash + 1)))
+        folders << (slash < 0 ? QString() : folder.left(slash));
+    return folders;
+}
+
+std::optional<SidecarKind> sidecar_kind(const QString& suffix) {
+    if (CHAPTER_SUFFIXES.contains(suffix))
+        return SidecarKind::Chapters;
+    const bool audio = AUDIO_SUFFIXES.contains(suffix);
+    const bool subtitle = SUBTITLE_SUFFIXES.contains(suffix);
+    if (audio && subtitle)
+        return SidecarKind::AudioOrSubtitle;
+    if (audio)
+        return SidecarKind::Audio;
+    if (subtitle)
+        return SidecarKind::Subtitle;
+    return std::nullopt;
+}
+
+bool is_chapters_tail(const QString& tail) {
+    return tail.isEmpty() || tail.compare(QLatin1String("chapters"), Qt::CaseInsensitive) == 0;
+}
+
+struct Video {
+    QString path;
+    QString folder;
+    QString base;
+    std::optional<EpisodeKey> key;
+};
+
+struct Fit {
+    qsizetype video;
+    QString tail;
+};
+
+struct Candidate {
+    PathParts parts;
+    SidecarKind kind;
+    QStringList folders;
+
+    bool may_belong_to(const Video& video) const { return folders.contains(video.folder); }
+    // A chapter file's tail must say chapters or nothing; any other file's tail is free.
+    bool fits_tail(const QString& tail) const {
+        return kind != SidecarKind::Chapters || is_chapters_tail(tail);
+    }
+};
+
+// The videos whose base name starts the candidate's name, the longest base only.
+QList<Fit> fits_by_base_name(const Candidate& candidate, const QList<Video>& videos) {
+    QList<Fit> fits;
+    qsizetype longest = 0;
+    const QString& stem = candidate.parts.stem;
+    for (qsizetype i = 0; i < videos.size(); ++i) {
+        const Video& video = videos[i];
+        const qsizetype length = video.base.size();
+        if (length == 0 || length < longest || !candidate.may_belong_to(video) ||
+            !stem.startsWith(video.base, Qt::CaseInsensitive) ||
+            (stem.size() > length && !is_separator(stem[length])))
+            continue;
+        QString tail = without_separators_around(QStringView(stem).sliced(length));
+        if (!candidate.fits_tail(tail))
+            continue;
+        if (length > longest) {
+            fits.clear();
+            longest = length;
+        }
+        fits.append({.video = i, .tail = std::move(tail)});
+    }
+    return fits;
+}
+
+QList<Fit> fits_by_episode_key(const Candidate& candidate, const QList<Video>& videos) {
+    QList<Fit> fits;
+    const std::optional<EpisodeKeyInName> found = find_episode_key(candidate.parts.stem);
+    if (!found)
+        return fits;
+    QString tail = without_separators_around(QStringView(candidate.parts.stem).sliced(found->end));
+    if (!candidate.fits_tail(tail))
+        return fits;
+    for (qsizetype i = 0; i < videos.size(); ++i) {
+        if (videos[i].key == found->key && candidate.may_belong_to(videos[i]))
+            fits.append({.video = i, .tail = tail});
+    }
+    return fits;
+}
+
+const Language* language_in_tail(const QString& tail, const QString& suffix) {
+    if (tail.isEmpty())
+        return nullptr;
+    // The rule reads a whole file name: a code needs a separator on either side or the name's
+    // start or end, and the last suffix is not part of it.
+    return detect_language_from_filename(QLatin1Char('.') + tail + suffix);
+}
+} // namespace
+
+BatchMatch match_sidecars(const QStringList& videos, const QStringList& candidates) {
+    QStringList video_paths = videos;
+    video_paths.removeDuplicates();
+    std::sort(video_paths.begin(), video_paths.end(), natural_less);
+
+    QList<Video> parsed;
+    BatchMatch result;
+    for (const QString& path : std::as_const(video_paths)) {
+        PathParts parts = split_path(path);
+        const std::optional<EpisodeKeyInName> found = find_episode_key(parts.stem);
+        parsed.append({.path = path,
+                       .folder = parts.folder,
+                       .base = parts.stem,
+                       .key = found ? std::optional(found->key) : std::nullopt});
+        result.videos.append({.video = path, .sidecars = {}});
+    }
+
+    const QSet<QString> video_set(video_paths.cbegin(), video_paths.cend());
+    QSet<QString> seen;
+    for (const QString& path : candidates) {
+        if (video_set.contains(path) || seen.contains(path))
+            continue;
+        seen.insert(path);
+        PathParts parts = split_path(path);
+        const std::optional<SidecarKind> kind = sidecar_kind(parts.suffix);
+        if (!kind)
+            continue;
+        QStringList folders = owner_folders(parts.folder);
+        const Candidate candidate{
+            .parts = std::move(parts), .kind = *kind, .folders = std::move(folders)};
+
+        QList<Fit> fits = fits_by_base_name(candidate, parsed);
+        const bool by_key = fits.isEmpty();
+        if (by_key)
+            fits = fits_by_episode_key(candidate, parsed);
+
+        if (fits.size() == 1) {
+            Fit& fit = fits.front();
+            const Language* language = language_in_tail(fit.tail, candidate.parts.suffix);
+            result.videos[fit.video].sidecars.append({.path = path,
+                                                      .kind = *kind,
+                                                      .tail = std::move(fit.tail),
+                                                      .language = language,
+                                                      .by_episode_key = by_key});
+            continue;
+        }
+        UnmatchedSidecar unmatched{.path = path,
+                                   .reason = fits.isEmpty() ? UnmatchedReason::NoVideo
+                                                            : UnmatchedReason::SeveralVideos,
+                                   .videos = {}};
+        // Fits follow the videos' natural order already.
+        for (const Fit& fit : std::as_const(fits))
+            unmatched.videos.append(parsed[fit.video].path);
+        result.unmatched.append(std::move(unmatched));
+    }
+
+    for (VideoSidecars& video : result.videos) {
+        std::sort(video.sidecars.begin(), video.sidecars.end(),
+                  [](const Sidecar& a, const Sidecar& b) { return natural_less(a.path, b.path); });
+    }
+    std::sort(result.unmatched.begin(), result.unmatched.end(),
+              [](const UnmatchedSidecar& a, const UnmatchedSidecar& b) {
+                  return natural_less(a.path, b.path);
+              });
+    return result;
+}
+
+} // namespace quillane
