@@ -8,18 +8,22 @@
 
 namespace quillane {
 
-// A second start with files hands them to the running window instead of opening another one.
-// The running instance listens on a local socket of the user's own; the second start sends its
-// files there and waits for the answer that they were taken. On Linux the socket is a plain
-// Unix-domain socket handled here (Qt's local sockets would load its network module, and with
-// it Kerberos and proxy libraries, into every start); elsewhere Qt's local sockets carry the
-// same message.
+// A second start does not open another window: it hands its files to the running one, or with
+// none asks it to come forward. The running instance listens on a local socket of the user's
+// own; the second start sends there and waits for the answer that it was heard. On Linux the
+// socket is a plain Unix-domain socket handled here (Qt's local sockets would load its network
+// module, and with it Kerberos and proxy libraries, into every start), in a folder only the user
+// can enter, and each side makes sure the other is the same user; elsewhere Qt's local sockets
+// carry the same messages.
 
-// The socket: in the user's runtime folder where there is one, else named after the user.
+// The socket: in the user's runtime folder where there is one, else in a folder (Linux) or under
+// a name (elsewhere) of the user's own in the temporary folder. Empty, said in the log and on
+// standard error, when no safe place is found: the start then goes on alone.
 QString instance_socket_name();
 
-// True when a running instance took the files; false when none listens or it did not answer in
-// time (the caller then starts as usual).
+// True when a running instance took the files (for none: heard the request to come forward);
+// false when none listens, it is not the user's own, or it did not answer in time (the caller
+// then starts as usual).
 bool hand_over_to_running_instance(const QString& socket_name, const QStringList& files,
                                    int timeout_ms = 3000);
 
@@ -34,6 +38,7 @@ public:
     bool listen(const QString& socket_name);
 
 signals:
+    // Empty when a second start without files asks the window to come forward.
     void files_received(const QStringList& files);
 
 private:

@@ -1,5 +1,6 @@
 #include "frontend_desktop/instance_channel.h"
 
+#include "frontend_desktop/instance_channel_place_linux.h"
 #include "frontend_desktop/instance_message.h"
 
 #include <QDeadlineTimer>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -68,10 +70,34 @@ bool wait_for(int fd, short events, const QDeadlineTimer& deadline) {
     }
 }
 
+// Says why the socket at `path` is not used, when it may not be.
+bool place_is_private(const QByteArray& path) {
+    const QString problem = socket_place_problem(path);
+    if (problem.isEmpty())
+        return true;
+    refuse_channel(QStringLiteral("Quillane does not use the instance socket %1: %2; this start "
+                                  "runs on its own")
+                       .arg(QFile::decodeName(path), problem));
+    return false;
+}
+
+// The user at the other end of a connected socket: for a connection made, whoever listened.
+std::optional<uid_t> peer_user(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return std::nullopt;
+    return peer.uid;
+}
+
+QString user_text(std::optional<uid_t> user) {
+    return user ? QString::number(*user) : QStringLiteral("unknown");
+}
+
 // A connected socket, or none when nobody listens there or the deadline passes first.
-int connect_to(const QString& socket_name, const QDeadlineTimer& deadline) {
+int connect_to(const QByteArray& path, const QDeadlineTimer& deadline) {
     sockaddr_un address;
-    if (!fill_address(socket_path(socket_name), address))
+    if (!fill_address(path, address))
         return -1;
     const int fd = new_socket();
     if (fd < 0)
@@ -105,13 +131,13 @@ bool send_all(int fd, QByteArrayView bytes, const QDeadlineTimer& deadline) {
     return true;
 }
 
-bool someone_listens(const QString& socket_name) {
-    Socket probe(connect_to(socket_name, QDeadlineTimer(500)));
+bool someone_listens(const QByteArray& path) {
+    Socket probe(connect_to(path, QDeadlineTimer(500)));
     return probe.fd() >= 0;
 }
 
-// One second start's connection: gathers its message, answers once it is whole, and goes when
-// the other side closes.
+// One second start's connection: reads its messages, answers each once it is whole, and goes
+// when the other side closes or sends what is no message.
 class Connection : public QObject {
 public:
     Connection(int fd, InstanceServer* server)
@@ -126,32 +152,38 @@ private:
         char chunk[4096];
         while (true) {
             const ssize_t n = ::recv(_socket.fd(), chunk, sizeof chunk, 0);
-            if (n > 0) {
-                _received.append(chunk, n);
-                continue;
-            }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN)
+                return;
+            if (n <= 0 || !_take(QByteArrayView(chunk, n))) {
+                _end(); // closed, broken, or no message
+                return;
+            }
+        }
+    }
+
+    bool _take(QByteArrayView bytes) {
+        while (!bytes.isEmpty()) {
+            switch (_reader.take(bytes)) {
+            case MessageReader::Read::Incomplete:
                 break;
-            _end(); // closed, or broken
-            return;
+            case MessageReader::Read::Broken:
+                return false;
+            case MessageReader::Read::Complete:
+                send_all(_socket.fd(), QByteArrayView(&FILES_TAKEN, 1), QDeadlineTimer(1000));
+                // From the event loop: a receiver that opens a dialog does not run inside this
+                // read.
+                QMetaObject::invokeMethod(
+                    _server,
+                    [server = _server, files = _reader.files()] {
+                        emit server->files_received(files);
+                    },
+                    Qt::QueuedConnection);
+                break;
+            }
         }
-        if (_answered)
-            return;
-        QStringList files;
-        switch (read_files_message(_received, files)) {
-        case MessageRead::Incomplete:
-            return;
-        case MessageRead::Corrupt:
-            _end();
-            return;
-        case MessageRead::Complete:
-            _answered = true;
-            send_all(_socket.fd(), QByteArrayView(&FILES_TAKEN, 1), QDeadlineTimer(1000));
-            emit _server->files_received(files);
-            return;
-        }
+        return true;
     }
 
     void _end() {
@@ -162,8 +194,7 @@ private:
     Socket _socket;
     InstanceServer* _server;
     QSocketNotifier* _notifier;
-    QByteArray _received;
-    bool _answered = false;
+    MessageReader _reader;
 };
 
 } // namespace
@@ -187,19 +218,34 @@ struct InstanceServer::Listener {
 bool hand_over_to_running_instance(const QString& socket_name, const QStringList& files,
                                    int timeout_ms) {
     const QDeadlineTimer deadline(timeout_ms);
-    Socket socket(connect_to(socket_name, deadline));
-    if (socket.fd() < 0 || !send_all(socket.fd(), files_message(files), deadline))
+    const QByteArray path = socket_path(socket_name);
+    if (!place_is_private(path))
         return false;
-    char answer = 0;
-    while (true) {
+    Socket socket(connect_to(path, deadline));
+    if (socket.fd() < 0)
+        return false;
+    // Whoever listens learns the names; only the user's own instance may.
+    const std::optional<uid_t> listener = peer_user(socket.fd());
+    if (listener != ::getuid()) {
+        refuse_channel(QStringLiteral("Quillane does not hand over to the instance socket %1: user "
+                                      "%2 listens there; this start runs on its own")
+                           .arg(QFile::decodeName(path), user_text(listener)));
+        return false;
+    }
+    const QList<QByteArray> messages = files_messages(files);
+    if (!send_all(socket.fd(), messages.join(), deadline))
+        return false;
+    for (qsizetype answers = 0; answers < messages.size();) {
+        char answer = 0;
         const ssize_t n = ::recv(socket.fd(), &answer, 1, 0);
-        if (n == 1)
-            return answer == FILES_TAKEN;
-        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        if (n == 1 && answer == FILES_TAKEN)
+            ++answers;
+        else if (n >= 0 || (errno != EAGAIN && errno != EINTR))
             return false;
-        if (errno == EAGAIN && !wait_for(socket.fd(), POLLIN, deadline))
+        else if (errno == EAGAIN && !wait_for(socket.fd(), POLLIN, deadline))
             return false;
     }
+    return true;
 }
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
@@ -207,13 +253,16 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
 InstanceServer::~InstanceServer() = default;
 
 bool InstanceServer::listen(const QString& socket_name) {
-    if (_listener || someone_listens(socket_name))
-        return false;
     const QByteArray path = socket_path(socket_name);
+    if (_listener || !place_is_private(path) || someone_listens(path))
+        return false;
+    // Bound under a name of its own, made the user's only, then moved into place: the public
+    // name only ever names a socket that is private and listening, and an instance that was
+    // killed leaves a file that is replaced. The bound name is no longer than the public one, so
+    // it fits an address whenever that does.
+    const QByteArray bound_path =
+        path.left(path.lastIndexOf('/') + 1) + ".q" + QByteArray::number(::getpid());
     sockaddr_un address;
-    // Bound under a name of its own, made the user's only, then moved into place: nobody else
-    // can reach it at any moment, and an instance that was killed leaves a file that is replaced.
-    const QByteArray bound_path = path + '.' + QByteArray::number(::getpid());
     if (!fill_address(bound_path, address))
         return false;
     const int fd = new_socket();
@@ -240,6 +289,14 @@ bool InstanceServer::listen(const QString& socket_name) {
                 if (errno == EINTR || errno == ECONNABORTED)
                     continue;
                 return;
+            }
+            const std::optional<uid_t> peer = peer_user(connection);
+            if (peer != ::getuid()) {
+                refuse_channel(QStringLiteral("Quillane refused a connection from user %1 to its "
+                                              "instance socket")
+                                   .arg(user_text(peer)));
+                ::close(connection);
+                continue;
             }
             new Connection(connection, this);
         }

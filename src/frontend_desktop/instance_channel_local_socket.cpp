@@ -2,8 +2,11 @@
 
 #include "frontend_desktop/instance_message.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include <memory>
 
 namespace quillane {
 
@@ -12,6 +15,10 @@ bool someone_listens(const QString& socket_name) {
     QLocalSocket probe;
     probe.connectToServer(socket_name);
     return probe.waitForConnected(500);
+}
+
+int remaining_ms(const QDeadlineTimer& deadline) {
+    return int(deadline.remainingTime());
 }
 } // namespace
 
@@ -22,17 +29,23 @@ struct InstanceServer::Listener {
 
 bool hand_over_to_running_instance(const QString& socket_name, const QStringList& files,
                                    int timeout_ms) {
+    if (socket_name.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(timeout_ms);
     QLocalSocket socket;
     socket.connectToServer(socket_name);
-    if (!socket.waitForConnected(timeout_ms))
+    if (!socket.waitForConnected(remaining_ms(deadline)))
         return false;
-    socket.write(files_message(files));
-    if (!socket.waitForBytesWritten(timeout_ms))
-        return false;
-    while (socket.bytesAvailable() == 0)
-        if (!socket.waitForReadyRead(timeout_ms))
+    const QList<QByteArray> messages = files_messages(files);
+    socket.write(messages.join());
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(remaining_ms(deadline)))
             return false;
-    return socket.read(1) == QByteArray(1, FILES_TAKEN);
+    // One answer a message.
+    while (socket.bytesAvailable() < messages.size())
+        if (!socket.waitForReadyRead(remaining_ms(deadline)))
+            return false;
+    return socket.read(messages.size()) == QByteArray(messages.size(), FILES_TAKEN);
 }
 
 InstanceServer::InstanceServer(QObject* parent)
@@ -42,20 +55,27 @@ InstanceServer::InstanceServer(QObject* parent)
     connect(_listener->server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = _listener->server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                QStringList files;
-                switch (read_files_message(socket->peek(socket->bytesAvailable()), files)) {
-                case MessageRead::Incomplete:
-                    return; // the rest is still on its way
-                case MessageRead::Corrupt:
-                    socket->abort();
-                    return;
-                case MessageRead::Complete:
-                    socket->readAll();
-                    socket->write(QByteArray(1, FILES_TAKEN));
-                    socket->flush();
-                    emit files_received(files);
-                    return;
+            auto reader = std::make_shared<MessageReader>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+                const QByteArray received = socket->readAll();
+                QByteArrayView bytes(received);
+                while (!bytes.isEmpty()) {
+                    switch (reader->take(bytes)) {
+                    case MessageReader::Read::Incomplete:
+                        break; // the rest is still on its way
+                    case MessageReader::Read::Broken:
+                        socket->abort();
+                        return;
+                    case MessageReader::Read::Complete:
+                        socket->write(QByteArray(1, FILES_TAKEN));
+                        socket->flush();
+                        // From the event loop: a receiver that opens a dialog does not run
+                        // inside this read.
+                        QMetaObject::invokeMethod(
+                            this, [this, files = reader->files()] { emit files_received(files); },
+                            Qt::QueuedConnection);
+                        break;
+                    }
                 }
             });
         }
@@ -67,7 +87,7 @@ InstanceServer::~InstanceServer() = default;
 bool InstanceServer::listen(const QString& socket_name) {
     // Asked first: with access options set, Qt binds elsewhere and renames the socket into
     // place, which would silently take the name from a running instance.
-    if (someone_listens(socket_name))
+    if (socket_name.isEmpty() || someone_listens(socket_name))
         return false;
     QLocalServer::removeServer(socket_name);
     return _listener->server->listen(socket_name);

@@ -1,18 +1,46 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QStringList>
 
 namespace quillane {
 
-// What a second start sends to the running instance (its files, as a QDataStream string list)
-// and the byte the running one answers with once it has taken them.
+// What a second start sends to the running instance, and the byte the running one answers each
+// message with once it has taken it. Both sides are the same build. A message is
+//   "QLN1"   4 bytes: the format
+//   length   4 bytes, big-endian: the bytes that follow, at most MAX_MESSAGE_BYTES
+//   files    each in UTF-8 and ended by a NUL, at most MAX_MESSAGE_FILES of them
+// A message without files asks the running window to come forward.
 inline constexpr char FILES_TAKEN = '1';
+inline constexpr qsizetype MAX_MESSAGE_BYTES = 1024 * 1024;
+inline constexpr qsizetype MAX_MESSAGE_FILES = 4096;
 
-QByteArray files_message(const QStringList& files);
+// The messages that carry `files`: one, or as many as the limits need; one without files for
+// none. A name no message can carry (empty, or with a NUL) is left out.
+QList<QByteArray> files_messages(const QStringList& files);
 
-enum class MessageRead { Complete, Incomplete, Corrupt };
-// Reads a whole message from the start of `received`; Incomplete while more is on its way.
-MessageRead read_files_message(const QByteArray& received, QStringList& files);
+// Reads messages as their bytes arrive, each byte once, keeping no more than one message.
+class MessageReader {
+public:
+    enum class Read { Incomplete, Complete, Broken };
+
+    // Takes bytes from the front of `bytes`, up to the end of one message. Complete when a
+    // message is whole: its files are then in files(), and the next message starts. Broken for
+    // bytes that are no message, and from then on: the connection is to be dropped.
+    Read take(QByteArrayView& bytes);
+    const QStringList& files() const { return _files; }
+
+private:
+    Read _broken();
+    bool _parse_body();
+
+    QByteArray _header;
+    qsizetype _length = -1; // of the body, once the header is in
+    QByteArray _body;
+    QStringList _files;
+    bool _is_broken = false;
+};
 
 } // namespace quillane

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <future>
 #include <sys/stat.h>
@@ -95,14 +96,14 @@ private slots:
 
         QLocalSocket pieces;
         const QStringList files{"/m/long " + QString(300, QLatin1Char('x')) + ".mkv", "/m/b.ac3"};
-        send_raw(pieces, socket, files_message(files));
+        send_raw(pieces, socket, files_messages(files).join());
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received.first().first().toStringList(), files);
         QTRY_VERIFY(pieces.bytesAvailable() > 0);
         QCOMPARE(pieces.read(1), QByteArray(1, FILES_TAKEN));
 
         QLocalSocket broken;
-        // A list of one text whose length is odd: no UTF-16 text has that.
+        // No message of any kind.
         send_raw(broken, socket, QByteArray::fromHex("00000001000000031234"));
         QTRY_COMPARE(broken.state(), QLocalSocket::UnconnectedState); // dropped
         QCOMPARE(received.size(), 1);
@@ -110,6 +111,85 @@ private slots:
             return hand_over_to_running_instance(socket, {"/m/c.srt"});
         });
         QTRY_COMPARE(received.size(), 2);
+        QVERIFY(handed.get());
+    }
+
+    // A start without files asks the running window to come forward: an empty list arrives.
+    void second_start_without_files_is_heard() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        InstanceServer running;
+        QVERIFY(running.listen(socket));
+        QSignalSpy received(&running, &InstanceServer::files_received);
+        auto handed = std::async(std::launch::async,
+                                 [&] { return hand_over_to_running_instance(socket, {}); });
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), QStringList());
+        QVERIFY(handed.get());
+    }
+
+    // More files than one message takes all arrive, in order.
+    void many_files_are_handed_over_whole() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        InstanceServer running;
+        QVERIFY(running.listen(socket));
+        QSignalSpy received(&running, &InstanceServer::files_received);
+        QStringList files;
+        for (int i = 0; i < 3 * MAX_MESSAGE_FILES; ++i)
+            files.append(QStringLiteral("/m/track %1.srt").arg(i));
+        auto handed = std::async(std::launch::async,
+                                 [&] { return hand_over_to_running_instance(socket, files); });
+        QTRY_COMPARE(received.size(), 3);
+        QStringList arrived;
+        for (const QList<QVariant>& signal : received)
+            arrived += signal.first().toStringList();
+        QCOMPARE(arrived, files);
+        QVERIFY(handed.get());
+    }
+
+    void what_is_no_message_is_dropped_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("taken"); // messages taken before the connection is dropped
+        auto header = [](QByteArrayView magic, quint32 length) {
+            QByteArray bytes = magic.toByteArray();
+            bytes.resize(8);
+            qToBigEndian(length, bytes.data() + 4);
+            return bytes;
+        };
+        QTest::newRow("a huge length") << header("QLN1", 0xFFFFFFF0) + "/m/a.mp4" << 0;
+        QTest::newRow("longer than a message may be")
+            << header("QLN1", quint32(MAX_MESSAGE_BYTES) + 1) + QByteArray(4096, 'x') << 0;
+        QTest::newRow("too many names") << header("QLN1", 2 * (MAX_MESSAGE_FILES + 1)) +
+                                               QByteArray("a\0", 2).repeated(MAX_MESSAGE_FILES + 1)
+                                        << 0;
+        QTest::newRow("junk") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << 0;
+        QTest::newRow("junk after a message")
+            << files_messages({"/m/a.mp4"}).first() + "junk!!!!" << 1;
+    }
+
+    // Whatever arrives, the running window takes whole messages only, drops the connection
+    // at the first thing that is none, raises nothing, and goes on listening.
+    void what_is_no_message_is_dropped() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, taken);
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        InstanceServer running;
+        QVERIFY(running.listen(socket));
+        QSignalSpy received(&running, &InstanceServer::files_received);
+        QLocalSocket peer;
+        peer.connectToServer(socket);
+        QVERIFY(peer.waitForConnected(1000));
+        peer.write(bytes);
+        peer.waitForBytesWritten(1000); // may be dropped before all is written
+        QTRY_COMPARE(peer.state(), QLocalSocket::UnconnectedState);
+        QTest::qWait(20);
+        QCOMPARE(received.size(), taken);
+        auto handed = std::async(std::launch::async, [&] {
+            return hand_over_to_running_instance(socket, {"/m/next.srt"});
+        });
+        QTRY_COMPARE(received.size(), taken + 1);
         QVERIFY(handed.get());
     }
 };
