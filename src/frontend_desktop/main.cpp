@@ -63,11 +63,15 @@ int main(int argc, char* argv[]) {
         parse_command_line(QApplication::arguments().mid(1), QDir::currentPath());
     for (const QString& option : command_line.unknown_options)
         std::fprintf(stderr, "Quillane: unknown option %s ignored\n", qPrintable(option));
+    // One window per user: a second start hands its files to the running one, or with none
+    // (the launcher clicked twice) asks it to come forward. Where nobody listens the connect
+    // fails at once. Without a safe socket (said when found) this start runs on its own.
     const QString socket_name = instance_socket_name();
-    if (!command_line.files.isEmpty() &&
-        hand_over_to_running_instance(socket_name, command_line.files)) {
-        LOG().info(QStringLiteral("Handed %1 file(s) to the running window")
-                       .arg(command_line.files.size()));
+    if (!socket_name.isEmpty() && hand_over_to_running_instance(socket_name, command_line.files)) {
+        LOG().info(command_line.files.isEmpty()
+                       ? QStringLiteral("Asked the running window to come forward")
+                       : QStringLiteral("Handed %1 file(s) to the running window")
+                             .arg(command_line.files.size()));
         return 0;
     }
 
@@ -96,12 +100,19 @@ int main(int argc, char* argv[]) {
     auto* instances = new InstanceServer(window.get());
     QObject::connect(instances, &InstanceServer::files_received, opener,
                      [&window, opener](const QStringList& files) {
+                         // A minimized window is raised only once it is shown again.
+                         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+                         window->show();
                          window->raise();
                          window->activateWindow();
-                         opener->open(files);
+                         if (files.isEmpty())
+                             LOG().info(QStringLiteral("Came forward for a second start"));
+                         else
+                             opener->open(files);
                      });
     // Another instance may be listening already; this one then just runs on its own.
-    instances->listen(socket_name);
+    if (!socket_name.isEmpty())
+        instances->listen(socket_name);
     if (!command_line.files.isEmpty())
         QTimer::singleShot(0, opener,
                            [opener, &command_line] { opener->open(command_line.files); });
