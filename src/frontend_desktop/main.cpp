@@ -75,11 +75,13 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    // For bench/bench_startup: with QUILLANE_STARTUP_PROBE set, error reports go to standard error
-    // (the offscreen platform's notes would open dialogs), and once the events of the first show
+    // For bench/bench_startup: with QUILLANE_STARTUP_PROBE set, once the events of the first show
     // are handled the time since main() and the resident memory are printed and the program quits.
+    // There, and wherever the window runs unseen on the offscreen platform (benches, tests), error
+    // reports go to standard error: that platform's notes on what it cannot do (raise a window,
+    // size hints) would open dialogs nobody closes, and files from outside wait for those.
     const bool startup_probe = qEnvironmentVariableIsSet("QUILLANE_STARTUP_PROBE");
-    if (startup_probe)
+    if (startup_probe || QApplication::platformName() == QLatin1String("offscreen"))
         set_error_presenter([](const QString& title, const QString& report, QWidget*) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(report));
         });
