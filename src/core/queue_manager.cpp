@@ -54,6 +54,9 @@ QString error_text(const std::exception& e) {
 
 std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueStore> store) {
     if (!store) {
+        // Attached again (a new window in this process): the queue lets go of its file
+        // first, or its own lock would keep the new store out.
+        disable_persistence();
         try {
             store = std::make_unique<QueueStorage>();
         } catch (const std::exception& e) {
@@ -66,18 +69,32 @@ std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueSto
             return _persistence_notice;
         }
     }
+    if (!store->owns_file()) {
+        std::lock_guard lock(_mutex);
+        _file_owned_elsewhere = true;
+        _persistence_notice =
+            QStringLiteral("The queue is in use by another Quillane window (%1). This window "
+                           "keeps the jobs added to it only until it closes, and does not run "
+                           "them: add and start jobs in the other window, or close it and "
+                           "start Quillane again.")
+                .arg(QDir::toNativeSeparators(store->location()));
+        return _persistence_notice;
+    }
     std::lock_guard lock(_mutex);
+    _file_owned_elsewhere = false;
     _storage = std::move(store);
     QStringList notices;
     if (const auto opening = _storage->opening_notice())
         notices << *opening;
 
-    std::vector<std::optional<QString>> unreadable;
+    LoadState load;
     std::optional<QString> damage;
     try {
-        _storage->visit_all_jobs([&](StoredJob& row) { load_row_locked(row, unreadable); });
-        if (!unreadable.empty())
-            notices << set_aside_locked(unreadable);
+        _storage->visit_all_jobs([&](StoredJob& row) { load_row_locked(row, load); });
+        if (!load.unreadable.empty())
+            notices << set_aside_locked(load.unreadable);
+        if (const std::optional<QString> failure = mend_loaded_rows_locked(load))
+            notices << *failure;
     } catch (const QueueFileDamaged& e) {
         damage = e.message();
     } catch (const std::exception& e) {
@@ -96,22 +113,55 @@ std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueSto
     return _persistence_notice;
 }
 
-void QueueManager::load_row_locked(StoredJob& row,
-                                   std::vector<std::optional<QString>>& unreadable) {
+void QueueManager::load_row_locked(StoredJob& row, LoadState& load) {
     try {
         if (row.load_error)
             throw QuillaneError(*row.load_error);
         MuxJob job = deserialize_job_data(row.job_id, std::move(row.data));
+        if (job.status == JobStatus::PROCESSING) {
+            // Its run ended with the Quillane that ran it (crash, kill, logout). FAILED, not
+            // QUEUED: run again unasked it could overwrite, or build on, a half-written output
+            // the user may want to look at; this way they see what happened, and Retry puts
+            // it back. When it ended is not known, so it gets no completion time.
+            job.status = JobStatus::FAILED;
+            job.error_message = QStringLiteral("Interrupted: Quillane ended while this job was "
+                                               "running. Its output file may be incomplete.");
+            load.rewrite.append(row.job_id);
+        }
         // One lookup: a repeated id replaces the job and keeps its place. (insert would copy.)
         const qsizetype before = _jobs.size();
         _jobs.emplace(row.job_id, std::move(job));
-        if (_jobs.size() != before)
+        if (_jobs.size() != before) {
+            load.renumber = load.renumber || row.position != _queue_order.size();
             _queue_order.append(row.job_id);
+        } else {
+            // The job's rows become one, the one loaded.
+            load.renumber = true;
+            load.rewrite.append(row.job_id);
+        }
     } catch (const std::exception& e) {
         LOG().error(QStringLiteral("Could not load stored job %1: %2")
                         .arg(row.stored_id.value_or(QStringLiteral("(no id)")), error_text(e)));
-        unreadable.push_back(row.stored_id);
+        load.unreadable.push_back(row.stored_id);
+        load.renumber = true;
     }
+}
+
+std::optional<QString> QueueManager::mend_loaded_rows_locked(const LoadState& load) {
+    SaveFailure failure;
+    if (!load.rewrite.isEmpty()) {
+        std::vector<std::pair<const MuxJob*, int>> rows;
+        for (const QUuid& id : QSet<QUuid>(load.rewrite.cbegin(), load.rewrite.cend()))
+            rows.emplace_back(&*_jobs.constFind(id), int(_queue_order.indexOf(id)));
+        store_locked(
+            load.rewrite, [&] { _storage->save_jobs(rows); }, failure);
+    }
+    // Later rows are written at their queue index: the stored positions must be exactly those
+    // indexes, which a file written by an earlier version (gaps left by removals) may not hold.
+    if (load.renumber)
+        store_locked(
+            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+    return failure;
 }
 
 QString QueueManager::set_aside_locked(const std::vector<std::optional<QString>>& unreadable) {
@@ -166,6 +216,17 @@ std::optional<QString> QueueManager::persistence_notice() const {
 bool QueueManager::has_persistence() const {
     std::lock_guard lock(_mutex);
     return _storage != nullptr;
+}
+
+void QueueManager::disable_persistence() {
+    std::lock_guard lock(_mutex);
+    _storage.reset();
+    _file_owned_elsewhere = false;
+}
+
+bool QueueManager::runs_jobs() const {
+    std::lock_guard lock(_mutex);
+    return !_file_owned_elsewhere;
 }
 
 void QueueManager::register_callback(QueueCallback* callback) {
@@ -294,10 +355,14 @@ std::vector<MuxJob> QueueManager::get_queued_jobs() const {
 
 bool QueueManager::apply_status_locked(const QUuid& job_id, JobStatus status,
                                        const std::optional<QString>& error_message, MuxJob& copy,
-                                       SaveFailure& failure) {
+                                       SaveFailure& failure, std::optional<RunToken> run) {
     const auto it = _jobs.find(job_id);
     if (it == _jobs.end())
         return false;
+    if (run)
+        _runs.insert(job_id, *run);
+    else
+        _runs.remove(job_id);
     it->status = status;
     if (error_message && !error_message->isEmpty())
         it->error_message = error_message;
@@ -319,7 +384,8 @@ void QueueManager::update_job_status(const QUuid& job_id, JobStatus status,
 
 bool QueueManager::change_status_if(const QUuid& job_id, JobStatus status,
                                     const std::optional<QString>& error_message,
-                                    bool (*allowed)(JobStatus current)) {
+                                    const std::function<bool(JobStatus current)>& allowed,
+                                    std::optional<RunToken> run) {
     MuxJob copy;
     std::vector<QueueCallback*> listeners;
     SaveFailure failure;
@@ -328,12 +394,32 @@ bool QueueManager::change_status_if(const QUuid& job_id, JobStatus status,
         const auto it = _jobs.constFind(job_id);
         if (it == _jobs.constEnd() || !allowed(it->status))
             return false;
-        apply_status_locked(job_id, status, error_message, copy, failure);
+        apply_status_locked(job_id, status, error_message, copy, failure, run);
         listeners = _callbacks;
     }
     for (QueueCallback* cb : listeners)
         cb->on_job_status_changed(copy);
     notify_save_failure(listeners, failure);
+    return true;
+}
+
+bool QueueManager::update_run_progress(const QUuid& job_id, RunToken run, double progress,
+                                       const QString& message) {
+    std::optional<MuxJob> copy;
+    std::vector<QueueCallback*> listeners;
+    {
+        std::lock_guard lock(_mutex);
+        if (!holds_job_locked(job_id, run))
+            return false;
+        const auto it = _jobs.find(job_id);
+        it->progress = progress;
+        if (_callbacks.empty())
+            return true;
+        copy.emplace(*it);
+        listeners = _callbacks;
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_job_progress(*copy, progress, message);
     return true;
 }
 
@@ -358,11 +444,15 @@ void QueueManager::update_job_progress(const QUuid& job_id, double progress,
         cb->on_job_progress(*copy, progress, message);
 }
 
-void QueueManager::remove_job_locked(const QUuid& job_id, SaveFailure& failure) {
-    _jobs.remove(job_id);
-    _queue_order.removeAll(job_id);
+void QueueManager::remove_jobs_locked(const QList<QUuid>& job_ids, SaveFailure& failure) {
+    for (const QUuid& id : job_ids) {
+        _jobs.remove(id);
+        _runs.remove(id);
+        _queue_order.removeAll(id);
+    }
+    // Owed on failure: the rows behind a removed one moved up, so all are written again.
     store_locked(
-        {job_id}, [&] { _storage->delete_job(job_id); }, failure);
+        job_ids + _queue_order, [&] { _storage->delete_jobs(job_ids, _queue_order); }, failure);
 }
 
 void QueueManager::remove_job(const QUuid& job_id) {
@@ -370,10 +460,46 @@ void QueueManager::remove_job(const QUuid& job_id) {
     SaveFailure failure;
     {
         std::lock_guard lock(_mutex);
-        remove_job_locked(job_id, failure);
+        remove_jobs_locked({job_id}, failure);
         listeners = _callbacks;
     }
     notify_save_failure(listeners, failure);
+}
+
+bool QueueManager::remove_if_not_processing(const QUuid& job_id) {
+    std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        const auto it = _jobs.constFind(job_id);
+        if (it == _jobs.constEnd() || it->status == JobStatus::PROCESSING)
+            return false;
+        remove_jobs_locked({job_id}, failure);
+        listeners = _callbacks;
+    }
+    notify_save_failure(listeners, failure);
+    return true;
+}
+
+bool QueueManager::replace_job(const QUuid& old_id, const QUuid& new_id) {
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        const auto old = _jobs.constFind(old_id);
+        if (old == _jobs.constEnd() || old->status == JobStatus::PROCESSING ||
+            !_jobs.contains(new_id) || old_id == new_id)
+            return false;
+        const qsizetype from = _queue_order.indexOf(new_id);
+        _queue_order[_queue_order.indexOf(old_id)] = new_id;
+        _queue_order.removeAt(from);
+        _jobs.remove(old_id);
+        _runs.remove(old_id);
+        store_locked(
+            QList<QUuid>{old_id} + _queue_order,
+            [&] { _storage->delete_jobs({old_id}, _queue_order); }, failure);
+    }
+    notify_reordered(failure);
+    return true;
 }
 
 void QueueManager::clear_completed() {
@@ -387,10 +513,9 @@ void QueueManager::clear_completed() {
             if (it != _jobs.constEnd() && is_finished_status(it->status))
                 finished.append(id);
         }
-        for (const QUuid& id : finished)
-            remove_job_locked(id, failure);
-        store_locked(
-            finished, [&] { _storage->delete_completed_jobs(); }, failure);
+        if (finished.isEmpty())
+            return;
+        remove_jobs_locked(finished, failure);
         listeners = _callbacks;
     }
     notify_save_failure(listeners, failure);
@@ -457,6 +582,7 @@ bool QueueManager::can_retry_locked(const QUuid& job_id) const {
 
 void QueueManager::retry_locked(const QUuid& job_id, SaveFailure& failure) {
     const auto it = _jobs.find(job_id);
+    _runs.remove(job_id);
     it->status = JobStatus::QUEUED;
     it->progress = 0.0;
     it->error_message.reset();
@@ -525,17 +651,38 @@ std::optional<JobStatus> QueueManager::get_job_status(const QUuid& job_id) const
     return it->status;
 }
 
-bool QueueManager::begin_processing(const QUuid& job_id) {
+std::optional<QueueManager::RunToken> QueueManager::begin_processing(const QUuid& job_id) {
+    RunToken run = 0;
+    {
+        std::lock_guard lock(_mutex);
+        run = ++_last_run;
+    }
     // Only a waiting job: one that another worker runs already must not get a second MP4Box
-    // writing the same output.
-    return change_status_if(job_id, JobStatus::PROCESSING, std::nullopt,
-                            [](JobStatus current) { return current == JobStatus::QUEUED; });
+    // writing the same output. Nothing while the other window owning the file runs the queue.
+    if (!change_status_if(
+            job_id, JobStatus::PROCESSING, std::nullopt,
+            [this](JobStatus current) {
+                return current == JobStatus::QUEUED && !_file_owned_elsewhere;
+            },
+            run))
+        return std::nullopt;
+    return run;
 }
 
-bool QueueManager::end_processing(const QUuid& job_id, JobStatus outcome,
+bool QueueManager::holds_job_locked(const QUuid& job_id, RunToken run) const {
+    const auto it = _runs.constFind(job_id);
+    return it != _runs.constEnd() && *it == run;
+}
+
+bool QueueManager::holds_job(const QUuid& job_id, RunToken run) const {
+    std::lock_guard lock(_mutex);
+    return holds_job_locked(job_id, run);
+}
+
+bool QueueManager::end_processing(const QUuid& job_id, RunToken run, JobStatus outcome,
                                   const std::optional<QString>& error_message) {
     return change_status_if(job_id, outcome, error_message,
-                            [](JobStatus current) { return current != JobStatus::CANCELLED; });
+                            [&](JobStatus) { return holds_job_locked(job_id, run); });
 }
 
 } // namespace quillane

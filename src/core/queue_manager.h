@@ -55,8 +55,19 @@ public:
     // The result is one user-readable summary of what was set aside, absent when all went
     // well. It is kept as well, so that the window can show it once it is up: see
     // persistence_notice().
+    // The file belongs to one queue at a time (see QueueStore::owns_file). A store whose file
+    // another Quillane window owns is not attached: the file is left untouched, its jobs are
+    // not loaded, this queue keeps its jobs in memory and runs none (runs_jobs() is false), and
+    // the notice says so. Jobs stored as PROCESSING were cut off when their run's Quillane
+    // ended: they load as FAILED, saying so, and are stored so.
     std::optional<QString> enable_persistence(std::unique_ptr<QueueStore> store = nullptr);
     bool has_persistence() const;
+    // Lets go of the store, and so of its file, for another queue to take; the jobs stay in
+    // memory. A queue that does not own its file runs jobs again.
+    void disable_persistence();
+    // False while another Quillane window owns the queue file: then begin_processing hands out
+    // nothing, so that no job is run twice.
+    bool runs_jobs() const;
     std::optional<QString> persistence_notice() const;
 
     void register_callback(QueueCallback* callback);
@@ -73,6 +84,15 @@ public:
     void update_job_progress(const QUuid& job_id, double progress,
                              const QString& message = QString());
     void remove_job(const QUuid& job_id);
+    // Removes the job unless it is PROCESSING, checked and changed under one lock, so that a
+    // job a worker takes meanwhile is never removed from under its MP4Box. Returns whether it
+    // was removed (false also for an unknown id).
+    bool remove_if_not_processing(const QUuid& job_id);
+    // An edited job taking the place of its original: unless old_id is PROCESSING, removes it
+    // and puts new_id (already added) where it stood, under one lock and in one store
+    // transaction. Returns false, changing nothing, when old_id is PROCESSING or either job is
+    // unknown. Listeners hear on_queue_reordered.
+    bool replace_job(const QUuid& old_id, const QUuid& new_id);
     void clear_completed();
     void cancel_job(const QUuid& job_id);
     // Moves the QUEUED jobs among job_ids, keeping their order, to stand together before the
@@ -85,31 +105,55 @@ public:
     bool retry_job(const QUuid& job_id);
     // retry_job for every FAILED job, in queue order; returns how many were put back.
     int retry_failed_jobs();
+    // One run of a job. A run that outlives its hold on the job (a cancel whose MP4Box did not
+    // die in time, then Retry, or Stop and Start) must not record anything over what came since.
+    using RunToken = quint64;
     // Marks the job PROCESSING if it is QUEUED, checked and changed under one lock, so that a
     // cancel landing just before is never overwritten and two overlapping workers never both
-    // start it. Returns whether this call took the job.
-    bool begin_processing(const QUuid& job_id);
-    // Records how a run ended (COMPLETED or FAILED, with its message) unless the job was
-    // cancelled meanwhile, checked and changed under one lock: a cancel that landed while MP4Box
-    // was finishing stays. Returns whether the outcome was recorded.
-    bool end_processing(const QUuid& job_id, JobStatus outcome,
+    // start it. Returns the run's token when this call took the job.
+    std::optional<RunToken> begin_processing(const QUuid& job_id);
+    // Whether the job is PROCESSING under this run: no cancel, retry, edit or other run since.
+    bool holds_job(const QUuid& job_id, RunToken run) const;
+    // Records how the run ended (COMPLETED or FAILED, with its message) while it holds the job,
+    // checked and changed under one lock: a cancel that landed while MP4Box was finishing, and
+    // whatever followed it, stays. Returns whether the outcome was recorded.
+    bool end_processing(const QUuid& job_id, RunToken run, JobStatus outcome,
                         const std::optional<QString>& error_message = std::nullopt);
+    // update_job_progress for the run that holds the job; returns whether it still does.
+    bool update_run_progress(const QUuid& job_id, RunToken run, double progress,
+                             const QString& message = QString());
 
 private:
-    void load_row_locked(StoredJob& row, std::vector<std::optional<QString>>& unreadable);
+    // What loading found that the file needs mended.
+    struct LoadState {
+        // Stored ids of the rows that could not be rebuilt.
+        std::vector<std::optional<QString>> unreadable;
+        // Stored positions that are not the queue indexes 0, 1, 2, ...
+        bool renumber = false;
+        // Jobs whose row must be written again: interrupted runs, ids stored twice.
+        QList<QUuid> rewrite;
+    };
+    void load_row_locked(StoredJob& row, LoadState& load);
+    // Brings the file in line with what was loaded (statuses, positions); a failed write is
+    // owed, and its message returned.
+    std::optional<QString> mend_loaded_rows_locked(const LoadState& load);
     QString set_aside_locked(const std::vector<std::optional<QString>>& unreadable);
     QString replace_damaged_file_locked(const QString& reason);
     // A failed save's message for the listeners: set when saving starts failing.
     using SaveFailure = std::optional<QString>;
     // Sets the status when allowed(current status) holds, checked and changed under one lock;
     // listeners hear of it. Returns whether it changed.
+    // A status set by begin_processing comes with its run; any other ends the job's run.
     bool change_status_if(const QUuid& job_id, JobStatus status,
                           const std::optional<QString>& error_message,
-                          bool (*allowed)(JobStatus current));
+                          const std::function<bool(JobStatus current)>& allowed,
+                          std::optional<RunToken> run = std::nullopt);
     bool apply_status_locked(const QUuid& job_id, JobStatus status,
                              const std::optional<QString>& error_message, MuxJob& copy,
-                             SaveFailure& failure);
-    void remove_job_locked(const QUuid& job_id, SaveFailure& failure);
+                             SaveFailure& failure, std::optional<RunToken> run = std::nullopt);
+    bool holds_job_locked(const QUuid& job_id, RunToken run) const;
+    // Removes the jobs and their rows; the rows left are renumbered in the same store call.
+    void remove_jobs_locked(const QList<QUuid>& job_ids, SaveFailure& failure);
     // Runs `write` against the store after the rows still owed to it; on failure the ids
     // are owed in their turn.
     void store_locked(const QList<QUuid>& ids, const std::function<void()>& write,
@@ -125,8 +169,13 @@ private:
     QHash<QUuid, MuxJob> _jobs;
     QList<QUuid> _queue_order;
     std::vector<QueueCallback*> _callbacks;
+    // The run that holds each PROCESSING job it took.
+    QHash<QUuid, RunToken> _runs;
+    RunToken _last_run = 0;
     std::unique_ptr<QueueStore> _storage;
     std::optional<QString> _persistence_notice;
+    // Another Quillane window owns the queue file (see enable_persistence).
+    bool _file_owned_elsewhere = false;
     // Jobs whose row in the store is behind memory (saved or deleted since a failed write).
     QSet<QUuid> _unsaved;
     bool _save_failing = false;

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <sqlite3.h>
 
@@ -182,6 +183,26 @@ QueueStorage::QueueStorage(const std::optional<QString>& db_path)
     const QString dir = QFileInfo(_db_path).absolutePath();
     if (!QDir().mkpath(dir))
         throw QuillaneError(QStringLiteral("Cannot create the folder %1").arg(dir));
+    // Ownership lasts the whole session, SQLite's own locks one transaction: a lock file of
+    // its own. QLockFile writes the owner's pid, host and boot into it, so the lock of a
+    // Quillane that was killed or crashed is taken over at the next start, while a live
+    // owner's lock never goes stale by age (stale time 0); on Unix it also holds a native lock
+    // on the file, and it works alike on every system Quillane is built for.
+    auto lock = std::make_unique<QLockFile>(_db_path + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        _lock = std::move(lock);
+    } else if (lock->error() == QLockFile::LockFailedError) {
+        _owned_elsewhere = true;
+        LOG().warning(QStringLiteral("The queue file %1 is in use by another Quillane window")
+                          .arg(_db_path));
+        return;
+    } else {
+        // A folder where no lock file can be made (read only): nothing can be written there
+        // anyway, and the queue is still shown.
+        LOG().warning(QStringLiteral("Cannot lock the queue file %1; using it unlocked")
+                          .arg(_db_path));
+    }
     try {
         initialise_schema();
     } catch (const SqliteError& e) {
@@ -194,6 +215,18 @@ QueueStorage::QueueStorage(const std::optional<QString>& db_path)
                                          "kept. The old file is kept as %1.")
                               .arg(QDir::toNativeSeparators(backup_path));
     }
+}
+
+QueueStorage::~QueueStorage() = default;
+
+bool QueueStorage::owns_file() const {
+    return !_owned_elsewhere;
+}
+
+void QueueStorage::check_owned() const {
+    if (_owned_elsewhere)
+        throw QuillaneError(
+            QStringLiteral("The queue file %1 is in use by another Quillane window").arg(_db_path));
 }
 
 namespace {
@@ -281,18 +314,73 @@ QString QueueStorage::move_file_aside(const QString& reason) {
 }
 
 QString QueueStorage::replace_damaged_file(const QString& reason) {
+    check_owned();
     const QString backup_path = move_file_aside(reason);
     initialise_schema();
+    std::lock_guard lock(_stored_forms_mutex);
+    _stored_forms.clear();
     return backup_path;
 }
+
+void QueueStorage::remember_stored_form(const QUuid& job_id, std::string_view text) {
+    const QString form = text_from_utf8(text);
+    std::lock_guard lock(_stored_forms_mutex);
+    QStringList& forms = _stored_forms[job_id];
+    if (!forms.contains(form))
+        forms.append(form);
+}
+
+QHash<QUuid, QStringList> QueueStorage::stored_forms() const {
+    std::lock_guard lock(_stored_forms_mutex);
+    return _stored_forms;
+}
+
+void QueueStorage::forget_stored_forms(const QList<QUuid>& job_ids) {
+    std::lock_guard lock(_stored_forms_mutex);
+    for (const QUuid& id : job_ids)
+        _stored_forms.remove(id);
+}
+
+namespace {
+// Calls each(text) for every text a job's rows may have: the written form, then any other read.
+template <typename Each>
+void for_each_id_text(const QUuid& job_id, const QHash<QUuid, QStringList>& forms, Each each) {
+    each(job_id.toString(QUuid::WithoutBraces));
+    if (forms.isEmpty())
+        return;
+    for (const QString& text : forms.value(job_id))
+        each(text);
+}
+
+void delete_rows(SqliteConnection& db, const QList<QUuid>& job_ids,
+                 const QHash<QUuid, QStringList>& forms) {
+    SqliteStatement del = db.prepare("DELETE FROM jobs WHERE job_id = ?");
+    for (const QUuid& id : job_ids) {
+        for_each_id_text(id, forms, [&](const QString& text) {
+            del.bind(1, text);
+            del.run();
+            del.reset();
+        });
+    }
+}
+} // namespace
 
 void QueueStorage::save_job(const MuxJob& job, int position) {
     save_jobs({{&job, position}});
 }
 
 void QueueStorage::save_jobs(const std::vector<std::pair<const MuxJob*, int>>& rows) {
+    check_owned();
+    const QHash<QUuid, QStringList> forms = stored_forms();
+    QList<QUuid> reformed;
+    for (const auto& [job, position] : rows)
+        if (forms.contains(job->job_id))
+            reformed.append(job->job_id);
     SqliteConnection db(_db_path);
     SqliteTransaction transaction(db);
+    // The row read under another text makes way for the written form.
+    if (!reformed.isEmpty())
+        delete_rows(db, reformed, forms);
     SqliteStatement insert = db.prepare(
         "INSERT OR REPLACE INTO jobs (job_id, video_state, audio_tracks, subtitle_tracks, "
         "chapters, output_file, status, error_message, created_at, started_at, completed_at, "
@@ -317,6 +405,7 @@ void QueueStorage::save_jobs(const std::vector<std::pair<const MuxJob*, int>>& r
         insert.reset();
     }
     transaction.commit();
+    forget_stored_forms(reformed);
 }
 
 std::vector<StoredJob> QueueStorage::load_all_jobs() {
@@ -326,6 +415,7 @@ std::vector<StoredJob> QueueStorage::load_all_jobs() {
 }
 
 void QueueStorage::visit_all_jobs(const std::function<void(StoredJob&)>& visit) {
+    check_owned();
     try {
         visit_rows(visit);
     } catch (const SqliteError& e) {
@@ -350,41 +440,69 @@ void QueueStorage::visit_rows(const std::function<void(StoredJob&)>& visit) {
     const RowReader reader(select, columns);
     while (select.step()) {
         StoredJob job = read_row(reader);
+        if (const auto text = reader.raw(JOB_ID);
+            !job.load_error && text && !is_written_uuid_text(*text))
+            remember_stored_form(job.job_id, *text);
         visit(job);
     }
 }
 
 void QueueStorage::delete_job(const QUuid& job_id) {
+    check_owned();
     SqliteConnection db(_db_path);
     SqliteTransaction transaction(db);
-    SqliteStatement del = db.prepare("DELETE FROM jobs WHERE job_id = ?");
-    del.bind(1, job_id.toString(QUuid::WithoutBraces));
-    del.run();
+    delete_rows(db, {job_id}, stored_forms());
     transaction.commit();
+    forget_stored_forms({job_id});
 }
 
 void QueueStorage::delete_completed_jobs() {
+    check_owned();
     SqliteConnection db(_db_path);
     SqliteTransaction transaction(db);
     db.exec("DELETE FROM jobs WHERE status IN ('COMPLETED', 'FAILED', 'CANCELLED')");
     transaction.commit();
 }
 
+namespace {
+void write_order(SqliteConnection& db, const QList<QUuid>& order,
+                 const QHash<QUuid, QStringList>& forms) {
+    // Rows already in place are left alone: after a removal only those behind it move.
+    SqliteStatement update = db.prepare(
+        "UPDATE jobs SET queue_position = ?1 WHERE job_id = ?2 AND queue_position IS NOT ?1");
+    for (int position = 0; position < order.size(); ++position) {
+        for_each_id_text(order[position], forms, [&](const QString& text) {
+            update.bind(1, position);
+            update.bind(2, text);
+            update.run();
+            update.reset();
+        });
+    }
+}
+} // namespace
+
 void QueueStorage::save_order(const QList<QUuid>& order) {
+    check_owned();
     SqliteConnection db(_db_path);
     SqliteTransaction transaction(db);
-    SqliteStatement update = db.prepare("UPDATE jobs SET queue_position = ? WHERE job_id = ?");
-    for (int position = 0; position < order.size(); ++position) {
-        update.bind(1, position);
-        update.bind(2, order[position].toString(QUuid::WithoutBraces));
-        update.run();
-        update.reset();
-    }
+    write_order(db, order, stored_forms());
     transaction.commit();
+}
+
+void QueueStorage::delete_jobs(const QList<QUuid>& job_ids, const QList<QUuid>& order) {
+    check_owned();
+    const QHash<QUuid, QStringList> forms = stored_forms();
+    SqliteConnection db(_db_path);
+    SqliteTransaction transaction(db);
+    delete_rows(db, job_ids, forms);
+    write_order(db, order, forms);
+    transaction.commit();
+    forget_stored_forms(job_ids);
 }
 
 std::optional<QString>
 QueueStorage::set_aside_rows(const std::vector<std::optional<QString>>& stored_ids) {
+    check_owned();
     const QString backup_path = unreadable_backup_path();
     copy_file_with_times(_db_path, backup_path);
     try {

@@ -2,9 +2,16 @@
 
 #include "core/queue_store.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
+
+class QLockFile;
 
 namespace quillane {
 
@@ -12,6 +19,8 @@ namespace quillane {
 // opens its own connection (waiting up to 5 s for another connection's lock), commits and
 // closes it, so the store may be called from any thread. A failed operation rolls back and
 // throws (SqliteError or QuillaneError).
+// One store owns the file at a time, through the lock file "<file>.lock" held while it exists;
+// a store that cannot take it touches nothing (owns_file() is false) and throws on every call.
 class QueueStorage : public QueueStore {
 public:
     static constexpr int DB_VERSION = 1;
@@ -21,6 +30,7 @@ public:
     // is damaged where the schema is read, is moved aside to "<file>.unreadable.bak" (or .bak.1,
     // ...) and replaced by a fresh one; opening_notice() then says so.
     explicit QueueStorage(const std::optional<QString>& db_path = std::nullopt);
+    ~QueueStorage() override;
 
     const QString& db_path() const { return _db_path; }
 
@@ -33,6 +43,7 @@ public:
     void delete_job(const QUuid& job_id) override;
     void delete_completed_jobs() override;
     void save_order(const QList<QUuid>& order) override;
+    void delete_jobs(const QList<QUuid>& job_ids, const QList<QUuid>& order) override;
 
     // Copies the file to "<file>.unreadable.bak" (or .bak.1, ...), then deletes the rows.
     std::optional<QString>
@@ -42,16 +53,29 @@ public:
     QString replace_damaged_file(const QString& reason) override;
     std::optional<QString> opening_notice() const override { return _opening_notice; }
     QString location() const override { return _db_path; }
+    bool owns_file() const override;
 
 private:
+    void check_owned() const;
     void initialise_schema();
     void visit_rows(const std::function<void(StoredJob&)>& visit);
     void back_up_old_version(qint64 current_version);
     QString move_file_aside(const QString& reason);
     QString unreadable_backup_path() const;
+    void remember_stored_form(const QUuid& job_id, std::string_view text);
+    QHash<QUuid, QStringList> stored_forms() const;
+    void forget_stored_forms(const QList<QUuid>& job_ids);
 
     QString _db_path;
+    // Held for the store's lifetime.
+    std::unique_ptr<QLockFile> _lock;
+    bool _owned_elsewhere = false;
     std::optional<QString> _opening_notice;
+    // Ids read in another text than the one written (braces, capitals, from elsewhere or from
+    // an earlier version), by job. Every write and delete of the job reaches those rows too, so
+    // no twin row is left to come back; a save replaces them by the written form.
+    mutable std::mutex _stored_forms_mutex;
+    QHash<QUuid, QStringList> _stored_forms;
 };
 
 } // namespace quillane

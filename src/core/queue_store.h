@@ -73,6 +73,15 @@ public:
     // so that a reordered queue loads in the same order. A store that keeps no order does
     // nothing.
     virtual void save_order(const QList<QUuid>& /*order*/) {}
+    // A removal: deletes the rows of job_ids, then stores `order` (the jobs left, in queue
+    // order) as save_order does. Rows are written at their queue index, so the positions must
+    // follow every removal: a gap left behind would put the next job written before older ones.
+    // One transaction where the store has them.
+    virtual void delete_jobs(const QList<QUuid>& job_ids, const QList<QUuid>& order) {
+        for (const QUuid& id : job_ids)
+            delete_job(id);
+        save_order(order);
+    }
 
     // Copies the whole store aside, then deletes the rows with these stored ids (rows that
     // could not be read back; absent stands for a NULL id). Returns where the copy went; a store
@@ -88,6 +97,9 @@ public:
     virtual QString location() const { return QString(); }
     // What the store had to mend while opening (a file that was no database), for the user.
     virtual std::optional<QString> opening_notice() const { return std::nullopt; }
+    // False when the store's file belongs to another queue (another Quillane window has it
+    // open): such a store has not touched the file, and must not be used.
+    virtual bool owns_file() const { return true; }
 };
 
 // Rebuilds a job from one stored row (its states are moved into the job).

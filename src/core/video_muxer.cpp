@@ -8,6 +8,7 @@
 #include "core/process/line_splitter.h"
 #include "core/process/process_tree.h"
 #include "core/process/temp_text_file.h"
+#include "core/utils/exception_report.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -105,6 +106,7 @@ void freeze(qint64 pid) {
 
 struct VideoMuxer::Run {
     QUuid job_id;
+    RunToken token;
     ProcessHandle& process;
     Mp4boxProgress progress;
     QStringList lines;
@@ -118,9 +120,23 @@ VideoMuxer::VideoMuxer(ProgressCallback* progress_callback, QueueManager& queue_
                                : PathSource([] { return Conf().mp4box_path(); })) {}
 
 void VideoMuxer::mux_from_job(const MuxJob& job) {
+    const std::optional<RunToken> run = _queue_manager.begin_processing(job.job_id);
+    if (!run)
+        return; // cancelled before it started, or another worker has it: never run twice
+    try {
+        mux_from_job(job, *run);
+    } catch (...) {
+        _queue_manager.end_processing(job.job_id, *run, JobStatus::FAILED,
+                                      QStringLiteral("Muxing failed: ") +
+                                          current_exception_message());
+        throw;
+    }
+}
+
+void VideoMuxer::mux_from_job(const MuxJob& job, RunToken run) {
     if (debug_enabled())
         LOG().debug(QStringLiteral("Mux job: ") + job.to_text());
-    _mux_with_mp4box(job);
+    _mux_with_mp4box(job, run);
 }
 
 std::shared_ptr<ProcessHandle> VideoMuxer::active_process(const QUuid& job_id) const {
@@ -128,44 +144,49 @@ std::shared_ptr<ProcessHandle> VideoMuxer::active_process(const QUuid& job_id) c
     return _active_processes.value(job_id);
 }
 
-bool VideoMuxer::is_cancelled(const QUuid& job_id) const {
-    return _queue_manager.get_job_status(job_id) == JobStatus::CANCELLED;
+bool VideoMuxer::lost(const QUuid& job_id, RunToken run) const {
+    return !_queue_manager.holds_job(job_id, run);
 }
 
-void VideoMuxer::record_failure(const QUuid& job_id, const QString& message) {
-    if (!_queue_manager.end_processing(job_id, JobStatus::FAILED, message))
+bool VideoMuxer::may_remove_output(const QUuid& job_id) const {
+    const std::optional<JobStatus> status = _queue_manager.get_job_status(job_id);
+    return status == JobStatus::CANCELLED || status == JobStatus::QUEUED;
+}
+
+void VideoMuxer::record_failure(const QUuid& job_id, RunToken run, const QString& message) {
+    if (!_queue_manager.end_processing(job_id, run, JobStatus::FAILED, message))
         return; // cancelled meanwhile: the cancel stands
     if (_progress_callback)
         _progress_callback->on_error(message);
 }
 
-void VideoMuxer::_mux_with_mp4box(const MuxJob& job) {
+void VideoMuxer::_mux_with_mp4box(const MuxJob& job, RunToken run) {
     const QString mp4box_path = _mp4box_path();
     if (mp4box_path.isEmpty()) {
-        record_failure(job.job_id, QStringLiteral("MP4Box not found at '%1'. Please install MP4Box "
-                                                  "or update the path in settings.")
-                                       .arg(mp4box_path));
+        record_failure(job.job_id, run,
+                       QStringLiteral("MP4Box not found at '%1'. Please install MP4Box "
+                                      "or update the path in settings.")
+                           .arg(mp4box_path));
         return;
     }
-    if (!_queue_manager.begin_processing(job.job_id))
-        return; // cancelled before it started, or another worker has it: never run twice
     // Declared first so that they are deleted last, on every path.
     std::vector<std::unique_ptr<TempTextFile>> temp_files;
     // Set once MP4Box is about to start; MP4Box has ended when run_mp4box returns.
     std::optional<OutputFileGuard> output;
     try {
-        run_mp4box(job, mp4box_path, temp_files, output);
+        run_mp4box(job, run, mp4box_path, temp_files, output);
     } catch (const Mp4boxNotFound&) {
-        record_failure(job.job_id,
+        record_failure(job.job_id, run,
                        QStringLiteral("MP4Box not found - please install MP4Box and add to PATH"));
     } catch (const std::exception& e) {
-        record_failure(job.job_id, QStringLiteral("Muxing failed: ") + QString::fromUtf8(e.what()));
+        record_failure(job.job_id, run,
+                       QStringLiteral("Muxing failed: ") + QString::fromUtf8(e.what()));
     }
-    if (output && is_cancelled(job.job_id))
+    if (output && lost(job.job_id, run) && may_remove_output(job.job_id))
         output->remove_if_written();
 }
 
-void VideoMuxer::run_mp4box(const MuxJob& job, const QString& mp4box_path,
+void VideoMuxer::run_mp4box(const MuxJob& job, RunToken run_token, const QString& mp4box_path,
                             std::vector<std::unique_ptr<TempTextFile>>& temp_files,
                             std::optional<OutputFileGuard>& output) {
     QString chapter_file;
@@ -213,10 +234,11 @@ void VideoMuxer::run_mp4box(const MuxJob& job, const QString& mp4box_path,
 
     // A cancel that landed after the job was taken but before the process was listed found
     // nothing to kill: see it now, rather than at an output line that may never come.
-    if (is_cancelled(job.job_id))
+    if (lost(job.job_id, run_token))
         return;
 
     Run run{job.job_id,
+            run_token,
             *handle,
             Mp4boxProgress(static_cast<int>(job.audio_tracks.size()),
                            static_cast<int>(job.subtitle_tracks.size())),
@@ -247,13 +269,13 @@ void VideoMuxer::run_mp4box(const MuxJob& job, const QString& mp4box_path,
         std::lock_guard lock(_processes_mutex);
         _active_processes.remove(job.job_id);
     }
-    if (is_cancelled(job.job_id))
+    if (lost(job.job_id, run_token))
         return;
-    finish(job, exit_code, run.lines);
+    finish(job, run_token, exit_code, run.lines);
 }
 
 bool VideoMuxer::handle_line(Run& run, const QByteArray& raw_line) {
-    if (is_cancelled(run.job_id)) {
+    if (lost(run.job_id, run.token)) {
         _kill_process(run.process);
         return false;
     }
@@ -268,15 +290,16 @@ bool VideoMuxer::handle_line(Run& run, const QByteArray& raw_line) {
         LOG().debug(update->message);
     if (_progress_callback)
         _progress_callback->on_progress(update->overall, update->message);
-    _queue_manager.update_job_progress(run.job_id, update->overall, update->message);
+    _queue_manager.update_run_progress(run.job_id, run.token, update->overall, update->message);
     return true;
 }
 
-void VideoMuxer::finish(const MuxJob& job, int exit_code, const QStringList& lines) {
+void VideoMuxer::finish(const MuxJob& job, RunToken run, int exit_code,
+                        const QStringList& lines) {
     if (exit_code == 0) {
         // A cancel may land between the last look and here; then it stands, and the caller
         // removes what MP4Box wrote.
-        if (!_queue_manager.end_processing(job.job_id, JobStatus::COMPLETED))
+        if (!_queue_manager.end_processing(job.job_id, run, JobStatus::COMPLETED))
             return;
         _queue_manager.update_job_progress(job.job_id, 100.0, QStringLiteral("Completed"));
         LOG().debug(QStringLiteral("Mux completed successfully: ") + job.output_file);
@@ -292,7 +315,7 @@ void VideoMuxer::finish(const MuxJob& job, int exit_code, const QStringList& lin
     const QString message =
         QStringLiteral("MP4Box exited with code %1\n%2").arg(exit_code).arg(details);
     LOG().error(QStringLiteral("MP4Box failed: ") + message);
-    record_failure(job.job_id, message);
+    record_failure(job.job_id, run, message);
 }
 
 void VideoMuxer::_kill_process(ProcessHandle& process) {

@@ -40,8 +40,13 @@ public:
                         QueueManager& queue_manager = QueueManager::instance(),
                         PathSource mp4box_path = {});
 
-    // Returns once the run is over and its outcome recorded; failures are recorded, not thrown.
+    // Takes the job (QueueManager::begin_processing) and runs it, unless it is no longer
+    // QUEUED. Returns once the run is over and its outcome recorded; failures are recorded, not
+    // thrown, but for an error of the path source, which is recorded and thrown on.
     void mux_from_job(const MuxJob& job);
+    // Runs a job the caller has taken as `run`. Everything the run records is recorded for it
+    // alone (see QueueManager::end_processing). An error of the path source is thrown.
+    void mux_from_job(const MuxJob& job, QueueManager::RunToken run);
 
     // The running MP4Box of a job, or nullptr when none runs for it.
     std::shared_ptr<ProcessHandle> active_process(const QUuid& job_id) const;
@@ -54,14 +59,20 @@ public:
 private:
     struct Run;
 
-    void _mux_with_mp4box(const MuxJob& job);
-    void run_mp4box(const MuxJob& job, const QString& mp4box_path,
+    using RunToken = QueueManager::RunToken;
+
+    void _mux_with_mp4box(const MuxJob& job, RunToken run);
+    void run_mp4box(const MuxJob& job, RunToken run, const QString& mp4box_path,
                     std::vector<std::unique_ptr<TempTextFile>>& temp_files,
                     std::optional<OutputFileGuard>& output);
     bool handle_line(Run& run, const QByteArray& raw_line);
-    void finish(const MuxJob& job, int exit_code, const QStringList& lines);
-    void record_failure(const QUuid& job_id, const QString& message);
-    bool is_cancelled(const QUuid& job_id) const;
+    void finish(const MuxJob& job, RunToken run, int exit_code, const QStringList& lines);
+    void record_failure(const QUuid& job_id, RunToken run, const QString& message);
+    // The job was cancelled, put back or taken by another run since this run took it.
+    bool lost(const QUuid& job_id, RunToken run) const;
+    // What a run that lost its job leaves behind is removed, unless a later run took the
+    // job since (it writes the same file).
+    bool may_remove_output(const QUuid& job_id) const;
 
     ProgressCallback* const _progress_callback;
     QueueManager& _queue_manager;

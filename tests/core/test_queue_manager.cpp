@@ -39,6 +39,11 @@ public:
             throw std::runtime_error("disk full");
         rows.erase(id);
     }
+    void save_order(const QList<QUuid>& order) override {
+        for (int i = 0; i < order.size(); ++i)
+            if (const auto row = rows.find(order[i]); row != rows.end())
+                row->second.position = i;
+    }
     void delete_completed_jobs() override {
         calls << QStringLiteral("delete_completed");
         if (fail_deletes)
@@ -185,46 +190,113 @@ private slots:
         const MuxJob before = *q.get_job(id);
         Recorder rec;
         q.register_callback(&rec);
-        QCOMPARE(q.begin_processing(id), taken);
+        const std::optional<QueueManager::RunToken> run = q.begin_processing(id);
+        QCOMPARE(run.has_value(), taken);
         QCOMPARE(q.get_job(id)->status, taken ? JobStatus::PROCESSING : status);
         QCOMPARE(rec.events.size(), taken ? 1 : 0);
         if (!taken)
             QCOMPARE(q.get_job(id)->started_at, before.started_at);
+        QCOMPARE(run && q.holds_job(id, *run), taken);
         QVERIFY(!q.begin_processing(id)); // a second worker never takes it again
         QVERIFY(!q.begin_processing(QUuid::createUuid()));
     }
 
-    // How a run ended is recorded from any state but CANCELLED: a cancel that lands while
-    // MP4Box is finishing must not turn into COMPLETED (the soak storm once saw exactly that).
-    void end_processing_never_overwrites_a_cancel_data() {
-        QTest::addColumn<JobStatus>("status");
+    // How a run ended is recorded only while that run holds the job. A cancel that lands while
+    // MP4Box is finishing must not turn into COMPLETED (the soak storm once saw exactly that),
+    // and a run whose MP4Box outlived the cancel must not overwrite what came after it: a
+    // retry, or a later run of the same job.
+    void end_processing_records_only_the_holding_run_data() {
+        QTest::addColumn<QString>("since");
         QTest::addColumn<JobStatus>("outcome");
         QTest::addColumn<bool>("recorded");
-        QTest::newRow("processing, completed")
-            << JobStatus::PROCESSING << JobStatus::COMPLETED << true;
-        QTest::newRow("processing, failed") << JobStatus::PROCESSING << JobStatus::FAILED << true;
-        QTest::newRow("queued, failed before it started")
-            << JobStatus::QUEUED << JobStatus::FAILED << true;
+        QTest::addColumn<JobStatus>("status");
+        QTest::newRow("still held, completed")
+            << "" << JobStatus::COMPLETED << true << JobStatus::COMPLETED;
+        QTest::newRow("still held, failed") << "" << JobStatus::FAILED << true << JobStatus::FAILED;
         QTest::newRow("cancelled, completed")
-            << JobStatus::CANCELLED << JobStatus::COMPLETED << false;
-        QTest::newRow("cancelled, failed") << JobStatus::CANCELLED << JobStatus::FAILED << false;
+            << "cancel" << JobStatus::COMPLETED << false << JobStatus::CANCELLED;
+        QTest::newRow("cancelled, failed")
+            << "cancel" << JobStatus::FAILED << false << JobStatus::CANCELLED;
+        QTest::newRow("cancelled then retried")
+            << "cancel retry" << JobStatus::FAILED << false << JobStatus::QUEUED;
+        QTest::newRow("retried and taken by a new run")
+            << "cancel retry begin" << JobStatus::FAILED << false << JobStatus::PROCESSING;
+        QTest::newRow("set by hand, even to PROCESSING")
+            << "processing" << JobStatus::COMPLETED << false << JobStatus::PROCESSING;
+        QTest::newRow("already recorded") << "fail" << JobStatus::COMPLETED << false
+                                          << JobStatus::FAILED;
     }
-    void end_processing_never_overwrites_a_cancel() {
-        QFETCH(JobStatus, status);
+    void end_processing_records_only_the_holding_run() {
+        QFETCH(QString, since);
         QFETCH(JobStatus, outcome);
         QFETCH(bool, recorded);
+        QFETCH(JobStatus, status);
         QueueManager q;
         const QUuid id = q.add_job(job_named("a.mp4"));
-        q.update_job_status(id, status);
+        const QueueManager::RunToken run = *q.begin_processing(id);
+        std::optional<QueueManager::RunToken> later;
+        for (const QString& step : since.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == "cancel")
+                q.cancel_job(id);
+            else if (step == "retry")
+                QVERIFY(q.retry_job(id));
+            else if (step == "begin")
+                later = q.begin_processing(id);
+            else if (step == "processing")
+                q.update_job_status(id, JobStatus::PROCESSING);
+            else if (step == "fail")
+                QVERIFY(q.end_processing(id, run, JobStatus::FAILED, QStringLiteral("first")));
+        }
+        q.update_job_progress(id, 10.0);
         Recorder rec;
         q.register_callback(&rec);
-        QCOMPARE(q.end_processing(id, outcome, QStringLiteral("MP4Box exited with code 1")),
+        // The stale run's progress is refused as its outcome is.
+        QCOMPARE(q.update_run_progress(id, run, 55.0, QStringLiteral("Importing")), recorded);
+        QCOMPARE(q.get_job(id)->progress, recorded ? 55.0 : 10.0);
+        QCOMPARE(q.end_processing(id, run, outcome, QStringLiteral("MP4Box exited with code 1")),
                  recorded);
         const MuxJob job = *q.get_job(id);
-        QCOMPARE(job.status, recorded ? outcome : status);
-        QCOMPARE(job.error_message.has_value(), recorded);
-        QCOMPARE(rec.events.size(), recorded ? 1 : 0);
-        QVERIFY(!q.end_processing(QUuid::createUuid(), outcome));
+        QCOMPARE(job.status, status);
+        QCOMPARE(job.error_message == QStringLiteral("MP4Box exited with code 1"), recorded);
+        QCOMPARE(rec.events.size(), recorded ? 2 : 0);
+        QVERIFY(!q.holds_job(id, run));
+        if (later) {
+            // The new run still records its own outcome.
+            QVERIFY(q.holds_job(id, *later));
+            QVERIFY(q.end_processing(id, *later, JobStatus::COMPLETED));
+            QCOMPARE(q.get_job(id)->status, JobStatus::COMPLETED);
+        }
+        QVERIFY(!q.end_processing(QUuid::createUuid(), run, outcome));
+    }
+
+    // Remove and Delete leave a running job alone, also when a worker took it since the row
+    // was selected: the check and the removal are one step.
+    void remove_if_not_processing_data() {
+        QTest::addColumn<JobStatus>("status");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("queued") << JobStatus::QUEUED << true;
+        QTest::newRow("processing") << JobStatus::PROCESSING << false;
+        QTest::newRow("completed") << JobStatus::COMPLETED << true;
+        QTest::newRow("failed") << JobStatus::FAILED << true;
+        QTest::newRow("cancelled") << JobStatus::CANCELLED << true;
+    }
+    void remove_if_not_processing() {
+        QFETCH(JobStatus, status);
+        QFETCH(bool, removed);
+        auto store = std::make_unique<MemoryStore>();
+        MemoryStore* s = store.get();
+        QueueManager q;
+        q.enable_persistence(std::move(store));
+        const QUuid id = q.add_job(job_named("a.mp4"));
+        const QUuid other = q.add_job(job_named("b.mp4"));
+        q.update_job_status(id, status);
+        QCOMPARE(q.remove_if_not_processing(id), removed);
+        QCOMPARE(q.get_job(id).has_value(), !removed);
+        QCOMPARE(s->rows.count(id), removed ? 0u : 1u);
+        QCOMPARE(outputs(q.get_all_jobs()),
+                 removed ? QStringList{"b.mp4"} : (QStringList{"a.mp4", "b.mp4"}));
+        QCOMPARE(s->rows[other].position, removed ? 0 : 1);
+        QVERIFY(!q.remove_if_not_processing(QUuid::createUuid()));
     }
 
     void clear_completed_keeps_active_jobs_in_order() {
@@ -247,7 +319,8 @@ private slots:
         QCOMPARE(outputs(q.get_all_jobs()), (QStringList{"2", "4", "6"}));
         QCOMPARE(outputs(q.get_queued_jobs()), (QStringList{"4", "6"}));
         QCOMPARE(s->rows.size(), size_t(3));
-        QCOMPARE(s->calls.last(), QStringLiteral("delete_completed"));
+        QCOMPARE(s->calls.filter(QStringLiteral("delete")).size(), 3); // the finished rows
+        QCOMPARE(s->rows[ids[5]].position, 2);
         QVERIFY(rec.events.isEmpty());
     }
 
@@ -262,7 +335,7 @@ private slots:
         q.remove_job(first);
         const QUuid fourth = q.add_job(job_named("4"));
         QCOMPARE(s->rows[fourth].position, 2);
-        QCOMPARE(s->rows[third].position, 2);
+        QCOMPARE(s->rows[third].position, 1); // moved up with the removal
         QVERIFY(!s->rows.count(first));
         q.update_job_status(third, JobStatus::PROCESSING);
         QCOMPARE(s->rows[third].position, 1);
@@ -329,12 +402,12 @@ private slots:
         q.enable_persistence(std::move(store));
         const auto jobs = q.get_all_jobs();
         QCOMPARE(outputs(jobs), (QStringList{"out0.mp4", "out1.mp4", "out2.mp4"}));
-        QCOMPARE(jobs[1].status, JobStatus::PROCESSING);
+        QCOMPARE(jobs[1].status, JobStatus::FAILED); // its run was cut off
         QCOMPARE(jobs[1].progress, 0.0);
         QCOMPARE(outputs(q.get_queued_jobs()), (QStringList{"out0.mp4", "out2.mp4"}));
         QVERIFY(rec.events.isEmpty());
-        QVERIFY(s->calls.isEmpty());
-        q.cancel_job(jobs[1].job_id);
+        // Only what loading changed is written back.
+        QCOMPARE(s->calls, QStringList{"save out1.mp4 FAILED 1"});
         q.remove_job(jobs[1].job_id);
         QCOMPARE(q.get_all_jobs().size(), size_t(2));
     }

@@ -4,6 +4,8 @@
 #include "core/queue_manager.h"
 #include "core/queue_storage.h"
 
+#include <QHash>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +59,58 @@ QList<QUuid> fill(QueueManager& queue, const QString& statuses) {
         ids << id;
     }
     return ids;
+}
+
+// Runs one step of a queue script on the jobs named by single letters (`ids` maps them):
+//   +abc  add a, b, c        -b  remove b          =ab  a, b COMPLETED    !a  a FAILED
+//   >a    a PROCESSING       xa  cancel a          ra   retry a           ^c  c to the top
+//   va    a to the bottom    clear  clear completed
+void run_step(QueueManager& queue, QHash<QChar, QUuid>& ids, const QString& step) {
+    if (step == QLatin1String("clear")) {
+        queue.clear_completed();
+        return;
+    }
+    const QChar op = step.front();
+    for (QChar name : step.mid(1)) {
+        const QUuid id = ids.value(name);
+        switch (op.unicode()) {
+        case '+':
+            ids.insert(name, queue.add_job(job_named(name)));
+            break;
+        case '-':
+            queue.remove_job(id);
+            break;
+        case '=':
+            queue.update_job_status(id, JobStatus::COMPLETED);
+            break;
+        case '!':
+            queue.update_job_status(id, JobStatus::FAILED, QStringLiteral("exit 1"));
+            break;
+        case '>':
+            queue.update_job_status(id, JobStatus::PROCESSING);
+            break;
+        case 'x':
+            queue.cancel_job(id);
+            break;
+        case 'r':
+            queue.retry_job(id);
+            break;
+        case '^':
+            queue.move_jobs({id}, 0);
+            break;
+        case 'v':
+            queue.move_jobs({id}, 1000);
+            break;
+        default:
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+}
+
+QString reopened_order(const QString& db) {
+    QueueManager reopened;
+    reopened.enable_persistence(std::make_unique<QueueStorage>(db));
+    return names(reopened.get_all_jobs());
 }
 
 } // namespace
@@ -137,6 +191,101 @@ private slots:
         QCOMPARE(names(restarted.get_all_jobs()), QStringLiteral("ecdb"));
     }
 
+    // Whatever happened to the queue, it comes back in the order it had.
+    void order_after_reopening_is_the_order_before_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("added after clearing finished jobs") << "+abcxy =abc clear +z"
+                                                            << "xyz";
+        QTest::newRow("cancelled after clearing") << "+abcxy =abc clear xy"
+                                                  << "xy";
+        QTest::newRow("added after a removal") << "+abc -a +d"
+                                               << "bcd";
+        QTest::newRow("status change after a removal") << "+abcd -b >d =d"
+                                                       << "acd";
+        QTest::newRow("removal after a move") << "+abcd ^d -a +e"
+                                              << "dbce";
+        QTest::newRow("move after a removal") << "+abcd -b ^d"
+                                              << "dac";
+        QTest::newRow("retry after clearing") << "+abcde =a clear !b rb +f"
+                                              << "cdebf";
+        QTest::newRow("removed to the last job") << "+abc -ab +d xc"
+                                                 << "cd";
+        QTest::newRow("all cleared, then added") << "+ab =ab clear +cd"
+                                                 << "cd";
+        QTest::newRow("to the bottom after a removal") << "+abcd -a vb +e"
+                                                       << "cdbe";
+    }
+    void order_after_reopening_is_the_order_before() {
+        QFETCH(QString, script);
+        QFETCH(QString, order);
+        QTemporaryDir dir;
+        const QString db = dir.filePath("queue.db");
+        {
+            QueueManager queue;
+            queue.enable_persistence(std::make_unique<QueueStorage>(db));
+            QHash<QChar, QUuid> ids;
+            for (const QString& step : script.split(QLatin1Char(' ')))
+                run_step(queue, ids, step);
+            QCOMPARE(names(queue.get_all_jobs()), order);
+        }
+        QCOMPARE(reopened_order(db), order);
+        // And again: loading writes nothing that changes it.
+        QCOMPARE(reopened_order(db), order);
+    }
+
+    // Random scripts, reopened every few steps, with a fixed seed so a failure repeats.
+    void order_survives_random_scripts() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("queue.db");
+        QRandomGenerator random(20261216);
+        const QString letters = QStringLiteral("abcdefghijkl");
+        const QString ops = QStringLiteral("+-=!>xr^v");
+        QHash<QChar, QUuid> ids;
+        QStringList steps;
+        for (int round = 0; round < 20; ++round) {
+            QString before;
+            {
+                QueueManager queue;
+                queue.enable_persistence(std::make_unique<QueueStorage>(db));
+                QCOMPARE(names(queue.get_all_jobs()), round == 0 ? QString() : steps.last());
+                for (int i = 0; i < 12; ++i) {
+                    const QChar name = letters[random.bounded(int(letters.size()))];
+                    QChar op = ops[random.bounded(int(ops.size()))];
+                    // A letter is added once until it is removed; others act on known jobs.
+                    if (!queue.get_job(ids.value(name)))
+                        op = QLatin1Char('+');
+                    else if (op == QLatin1Char('+'))
+                        op = QLatin1Char('-');
+                    const QString step =
+                        random.bounded(8) == 0 ? QStringLiteral("clear") : QString(op) + name;
+                    run_step(queue, ids, step);
+                }
+                before = names(queue.get_all_jobs());
+            }
+            steps << before;
+        }
+        QCOMPARE(reopened_order(db), steps.last());
+    }
+
+    // A file whose positions have gaps (left by removals in an earlier version) is renumbered
+    // at load, so a job added next goes after the others.
+    void gaps_in_a_stored_order_are_closed_at_load() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("queue.db");
+        {
+            QueueStorage storage(db);
+            storage.save_job(job_named("x"), 3);
+            storage.save_job(job_named("y"), 4);
+        }
+        {
+            QueueManager queue;
+            queue.enable_persistence(std::make_unique<QueueStorage>(db));
+            queue.add_job(job_named("z"));
+        }
+        QCOMPARE(reopened_order(db), QStringLiteral("xyz"));
+    }
+
     // A move whose order could not be written is kept in memory and reaches the file with the
     // next change that can be written.
     void order_that_failed_to_save_is_written_later() {
@@ -161,6 +310,58 @@ private slots:
         QueueManager restarted;
         restarted.enable_persistence(std::make_unique<QueueStorage>(db));
         QCOMPARE(names(restarted.get_all_jobs()), QStringLiteral("cab"));
+    }
+
+    // An edited job takes its original's place, unless a worker has taken the original.
+    void replace_job_data() {
+        QTest::addColumn<QString>("jobs");
+        QTest::addColumn<QChar>("old_job");
+        QTest::addColumn<QChar>("new_job");
+        QTest::addColumn<JobStatus>("old_status");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("queued, in the middle") << "abcd" << QChar('b') << QChar('d')
+                                               << JobStatus::QUEUED << "adc";
+        QTest::newRow("completed, at the top") << "abcd" << QChar('a') << QChar('d')
+                                               << JobStatus::COMPLETED << "dbc";
+        QTest::newRow("failed, the new job before it") << "abcd" << QChar('c') << QChar('a')
+                                                       << JobStatus::FAILED << "bad";
+        QTest::newRow("cancelled, at the end") << "abcd" << QChar('d') << QChar('b')
+                                               << JobStatus::CANCELLED << "acb";
+        QTest::newRow("processing: refused") << "abcd" << QChar('b') << QChar('d')
+                                             << JobStatus::PROCESSING << "abcd";
+        QTest::newRow("unknown new job: refused") << "abcd" << QChar('b') << QChar('z')
+                                                  << JobStatus::QUEUED << "abcd";
+        QTest::newRow("unknown old job: refused") << "abcd" << QChar('z') << QChar('d')
+                                                  << JobStatus::QUEUED << "abcd";
+        QTest::newRow("itself: refused") << "abcd" << QChar('b') << QChar('b')
+                                         << JobStatus::QUEUED << "abcd";
+    }
+    void replace_job() {
+        QFETCH(QString, jobs);
+        QFETCH(QChar, old_job);
+        QFETCH(QChar, new_job);
+        QFETCH(JobStatus, old_status);
+        QFETCH(QString, order);
+        QTemporaryDir dir;
+        const QString db = dir.filePath("queue.db");
+        {
+            QueueManager queue;
+            queue.enable_persistence(std::make_unique<QueueStorage>(db));
+            const QList<QUuid> ids = fill(queue, jobs);
+            const auto id_of = [&](QChar c) {
+                return jobs.contains(c) ? ids[jobs.indexOf(c)] : QUuid::createUuid();
+            };
+            if (old_status != JobStatus::QUEUED && jobs.contains(old_job))
+                queue.update_job_status(id_of(old_job), old_status);
+            Reorders heard;
+            queue.register_callback(&heard);
+            const bool replaced = order != jobs;
+            QCOMPARE(queue.replace_job(id_of(old_job), id_of(new_job)), replaced);
+            QCOMPARE(names(queue.get_all_jobs()), order);
+            QCOMPARE(heard.reordered, replaced ? 1 : 0);
+            QCOMPARE(queue.get_job(id_of(old_job)).has_value(), !replaced && jobs.contains(old_job));
+        }
+        QCOMPARE(reopened_order(db), order);
     }
 
     void retry_puts_a_finished_job_back_at_the_end_data() {

@@ -116,6 +116,10 @@ class TestQueueStorage : public QObject {
     std::unique_ptr<QTemporaryDir> _temp; // a fresh folder for every test
     QString path_in_dir(const QString& name) const { return _temp->filePath(name); }
     QString db_path() const { return path_in_dir(QStringLiteral("queue.db")); }
+    // One row written through a store of its own, which lets go of the file at once.
+    void store_row(const MuxJob& job, int position) const {
+        QueueStorage(db_path()).save_job(job, position);
+    }
 
 private slots:
     void init() {
@@ -153,10 +157,12 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(long_ago, QFileDevice::FileModificationTime));
         }
-        QueueStorage again(db_path());
-        QCOMPARE(QFileInfo(db_path()).lastModified(), long_ago);
-        QCOMPARE(again.load_all_jobs().size(), 1u);
-        QCOMPARE(column(db_path(), "SELECT version FROM db_version"), QStringList{"1"});
+        {
+            QueueStorage again(db_path());
+            QCOMPARE(QFileInfo(db_path()).lastModified(), long_ago);
+            QCOMPARE(again.load_all_jobs().size(), 1u);
+            QCOMPARE(column(db_path(), "SELECT version FROM db_version"), QStringList{"1"});
+        }
 
         // A second version row is not current: the rows are rewritten to the one row 1.
         exec(db_path(), "INSERT INTO db_version (version) VALUES (3)");
@@ -247,18 +253,55 @@ private slots:
         QCOMPARE(back.output_file, job.output_file);
     }
 
-    void processing_job_reloads_processing_at_zero() {
-        QueueStorage storage(db_path());
+    // A job stored as PROCESSING was cut off when Quillane ended (crash, kill, logout): the
+    // next start shows it FAILED, saying so, and stores that; Retry puts it back. It is not
+    // run again unasked, since MP4Box may have left half an output file behind.
+    void stored_status_after_load_data() {
+        QTest::addColumn<JobStatus>("stored");
+        QTest::addColumn<JobStatus>("loaded");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("queued") << JobStatus::QUEUED << JobStatus::QUEUED << "";
+        QTest::newRow("processing: interrupted")
+            << JobStatus::PROCESSING << JobStatus::FAILED
+            << "Interrupted: Quillane ended while this job was running. Its output file may be "
+               "incomplete.";
+        QTest::newRow("completed") << JobStatus::COMPLETED << JobStatus::COMPLETED << "";
+        QTest::newRow("failed") << JobStatus::FAILED << JobStatus::FAILED << "exit 1";
+        QTest::newRow("cancelled") << JobStatus::CANCELLED << JobStatus::CANCELLED << "";
+    }
+    void stored_status_after_load() {
+        QFETCH(JobStatus, stored);
+        QFETCH(JobStatus, loaded);
+        QFETCH(QString, message);
         MuxJob job = bare_job("p.mp4");
-        job.status = JobStatus::PROCESSING;
+        job.status = stored;
         job.progress = 42.0;
-        storage.save_job(job, 0);
+        job.started_at = at(8);
+        if (stored == JobStatus::FAILED)
+            job.error_message = QStringLiteral("exit 1");
+        QueueStorage(db_path()).save_job(job, 0);
+        QueueStorage(db_path()).save_job(bare_job("next.mp4"), 1);
+        for (int start = 0; start < 2; ++start) {
+            QueueManager queue;
+            QCOMPARE(queue.enable_persistence(std::make_unique<QueueStorage>(db_path())),
+                     std::nullopt);
+            const auto back = queue.get_job(job.job_id);
+            QVERIFY(back);
+            QCOMPARE(back->status, loaded);
+            QCOMPARE(back->error_message.value_or(QString()), message);
+            QCOMPARE(back->progress, 0.0);
+            QCOMPARE(back->started_at, job.started_at);
+            QCOMPARE(queue.get_all_jobs().back().output_file, QStringLiteral("next.mp4"));
+            // Written back, so the file says what the window shows.
+            QCOMPARE(column(db_path(), "SELECT status FROM jobs WHERE output_file = 'p.mp4'"),
+                     QStringList{job_status_name(loaded)});
+        }
+        if (stored != JobStatus::PROCESSING)
+            return;
         QueueManager queue;
-        QCOMPARE(queue.enable_persistence(std::make_unique<QueueStorage>(db_path())), std::nullopt);
-        const auto loaded = queue.get_job(job.job_id);
-        QVERIFY(loaded);
-        QCOMPARE(loaded->status, JobStatus::PROCESSING);
-        QCOMPARE(loaded->progress, 0.0);
+        queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        QVERIFY(queue.retry_job(job.job_id));
+        QCOMPARE(queue.get_job(job.job_id)->status, JobStatus::QUEUED);
     }
 
     void saving_twice_keeps_one_row_and_deletes_work() {
@@ -283,10 +326,9 @@ private slots:
     }
 
     void rows_load_in_position_order() {
-        QueueStorage storage(db_path());
-        storage.save_job(bare_job("c.mp4"), 2);
-        storage.save_job(bare_job("a.mp4"), 0);
-        storage.save_job(bare_job("b.mp4"), 1);
+        store_row(bare_job("c.mp4"), 2);
+        store_row(bare_job("a.mp4"), 0);
+        store_row(bare_job("b.mp4"), 1);
         QueueManager queue;
         queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
         QStringList outputs;
@@ -296,11 +338,10 @@ private slots:
     }
 
     void unreadable_rows_are_set_aside() {
-        QueueStorage storage(db_path());
-        storage.save_job(bare_job("good.mp4"), 0);
-        storage.save_job(bare_job("bad-json.mp4"), 1);
-        storage.save_job(bare_job("bad-language.mp4"), 2);
-        storage.save_job(bare_job("bad-status.mp4"), 3);
+        store_row(bare_job("good.mp4"), 0);
+        store_row(bare_job("bad-json.mp4"), 1);
+        store_row(bare_job("bad-language.mp4"), 2);
+        store_row(bare_job("bad-status.mp4"), 3);
         exec(db_path(), "UPDATE jobs SET audio_tracks = '[{' WHERE output_file = 'bad-json.mp4'");
         exec(db_path(),
              "UPDATE jobs SET video_state = '{\"input_file\": \"v\", \"language\": \"zzz\", "
@@ -321,8 +362,9 @@ private slots:
         QCOMPARE(column(backup, "SELECT COUNT(*) FROM jobs"), QStringList{"4"});
         QVERIFY(log_text().contains("Unknown stored job status 'PAUSED'"));
 
+        queue.disable_persistence(); // lets go of the file
         // A second time the next free name is taken.
-        storage.save_job(bare_job("bad-again.mp4"), 1);
+        store_row(bare_job("bad-again.mp4"), 1);
         exec(db_path(),
              "UPDATE jobs SET created_at = 'yesterday' WHERE output_file = 'bad-again.mp4'");
         QueueManager second;
@@ -402,6 +444,7 @@ private slots:
         QCOMPARE(column(db_path(), "PRAGMA integrity_check"), QStringList{"ok"});
         QCOMPARE(column(db_path(), "SELECT COUNT(*) FROM jobs"),
                  QStringList{QString::number(kept)});
+        queue.disable_persistence(); // lets go of the file
         QueueManager next;
         QCOMPARE(next.enable_persistence(std::make_unique<QueueStorage>(db_path())), std::nullopt);
         QCOMPARE(int(next.get_all_jobs().size()), kept);
@@ -432,8 +475,7 @@ private slots:
 
     // Rows whose id is not in canonical form, or NULL, are set aside like any other: once.
     void unreadable_rows_go_whatever_their_id() {
-        QueueStorage storage(db_path());
-        storage.save_job(bare_job("good.mp4"), 0);
+        store_row(bare_job("good.mp4"), 0);
         exec(db_path(), "INSERT INTO jobs SELECT '{0000000A-0000-4000-8000-00000000000B}', "
                         "video_state, audio_tracks, subtitle_tracks, chapters, 'braces.mp4', "
                         "'PAUSED', NULL, created_at, NULL, NULL, 1 FROM jobs");
@@ -444,9 +486,84 @@ private slots:
         const auto notice = queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
         QVERIFY(notice && notice->startsWith("2 saved jobs could not be read"));
         QCOMPARE(column(db_path(), "SELECT output_file FROM jobs"), QStringList{"good.mp4"});
+        queue.disable_persistence(); // lets go of the file
         QueueManager again;
         QCOMPARE(again.enable_persistence(std::make_unique<QueueStorage>(db_path())), std::nullopt);
         QVERIFY(!QFile::exists(db_path() + ".unreadable.bak.1"));
+    }
+
+    // A row whose id was stored in another text than the one written (braces, capitals) is
+    // the same job: every later write and delete reaches that row, so no twin appears and a
+    // removed job does not come back.
+    void stored_id_forms_keep_one_row_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("after"); // its status after reopening, or "gone"
+        const QString id = QStringLiteral("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff");
+        const QList<std::pair<const char*, QString>> forms{
+            {"written", id},
+            {"braces", "{" + id + "}"},
+            {"capitals", id.toUpper()},
+            {"braces and capitals", "{" + id.toUpper() + "}"}};
+        for (const auto& [name, form] : forms) {
+            const auto row = [&](const char* operation, const char* after) {
+                QTest::addRow("%s, %s", name, operation) << form << operation << after;
+            };
+            row("status", "COMPLETED");
+            row("remove", "gone");
+            row("clear completed", "gone");
+            row("move", "QUEUED");
+        }
+    }
+    void stored_id_forms_keep_one_row() {
+        QFETCH(QString, form);
+        QFETCH(QString, operation);
+        QFETCH(QString, after);
+        const QUuid id(QStringLiteral("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff"));
+        {
+            QueueStorage storage(db_path());
+            MuxJob job = bare_job("a.mp4");
+            job.job_id = id;
+            if (operation == "clear completed")
+                job.status = JobStatus::COMPLETED;
+            storage.save_job(job, 0);
+            storage.save_job(bare_job("b.mp4"), 1);
+        }
+        {
+            SqliteConnection db(db_path());
+            SqliteStatement rename = db.prepare("UPDATE jobs SET job_id = ? WHERE job_id = ?");
+            rename.bind(1, form);
+            rename.bind(2, id.toString(QUuid::WithoutBraces));
+            rename.run();
+        }
+        {
+            QueueManager queue;
+            queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+            QCOMPARE(queue.get_all_jobs().front().job_id, id);
+            if (operation == "status")
+                queue.update_job_status(id, JobStatus::COMPLETED);
+            else if (operation == "remove")
+                queue.remove_job(id);
+            else if (operation == "clear completed")
+                queue.clear_completed();
+            else
+                QVERIFY(queue.move_jobs({id}, 2));
+        }
+        const QStringList rows = column(
+            db_path(), "SELECT status FROM jobs WHERE lower(trim(job_id, '{}')) = "
+                       "'0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff'");
+        QCOMPARE(rows.size(), after == "gone" ? 0 : 1);
+        QueueManager reopened;
+        reopened.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        const auto job = reopened.get_job(id);
+        QCOMPARE(job ? QString(job_status_name(job->status)) : QStringLiteral("gone"), after);
+        QStringList order;
+        for (const MuxJob& j : reopened.get_all_jobs())
+            order << j.output_file;
+        const QStringList expected = after == "gone"         ? QStringList{"b.mp4"}
+                                     : operation == "move" ? QStringList{"b.mp4", "a.mp4"}
+                                                           : QStringList{"a.mp4", "b.mp4"};
+        QCOMPARE(order, expected);
     }
 
     void two_threads_save_at_once() {

@@ -390,6 +390,54 @@ private slots:
             QCOMPARE(read_file(output), existing);
     }
 
+    // A run whose MP4Box outlived the cancel (it ends only later) has lost the job: what came
+    // since stands, nothing is recorded over it, and its partial output goes unless a later
+    // run of the job writes that file now.
+    void run_that_lost_its_job_records_nothing_data() {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<JobStatus>("status");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("cancelled") << "cancel" << JobStatus::CANCELLED << false;
+        QTest::newRow("cancelled, then retried") << "cancel retry" << JobStatus::QUEUED << false;
+        QTest::newRow("retried and taken by a new run")
+            << "cancel retry begin" << JobStatus::PROCESSING << true;
+    }
+    void run_that_lost_its_job_records_nothing() {
+        QFETCH(QString, since);
+        QFETCH(JobStatus, status);
+        QFETCH(bool, left);
+        const QString output = _tmp.filePath("stale.mp4");
+        QFile::remove(output);
+        const QString pids = _tmp.filePath("pids.txt");
+        QFile::remove(pids);
+        use_scenario("write_output=1
+hang=1
+pids=" + QFile::encodeName(pids) + "
+");
+        MuxJob job;
+        job.output_file = output;
+        _queue.add_job(job);
+        VideoMuxer engine = muxer();
+        std::thread worker([&] { engine.mux_from_job(job); });
+        QTRY_VERIFY(!read_file(pids).isEmpty() && engine.active_process(job.job_id));
+        QTRY_COMPARE(read_file(output), QByteArray("fake mp4"));
+        for (const QString& step : since.split(QLatin1Char(' '))) {
+            if (step == "cancel")
+                _queue.cancel_job(job.job_id);
+            else if (step == "retry")
+                QVERIFY(_queue.retry_job(job.job_id));
+            else
+                QVERIFY(_queue.begin_processing(job.job_id));
+        }
+        // Only now does the old MP4Box end, killed: an exit code the old run must not record.
+        engine._kill_process(*engine.active_process(job.job_id));
+        worker.join();
+        const MuxJob after = *_queue.get_job(job.job_id);
+        QCOMPARE(after.status, status);
+        QVERIFY(!after.error_message);
+        QCOMPARE(QFile::exists(output), left);
+    }
+
     // Quillane killed outright (crash, kill -9, logout): its MP4Box must not write on.
     void mp4box_dies_with_quillane() {
 #if !defined(Q_OS_LINUX)

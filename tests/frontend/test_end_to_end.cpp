@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/media/media_info.h"
 #include "core/queue_manager.h"
+#include "core/queue_storage.h"
 #include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
@@ -106,9 +107,12 @@ private slots:
                  qPrintable(chapters));
         QVERIFY(!QFile::exists(chapter_file));
 
-        // A new window lists the job from queue.db, as a fresh queue reads it back.
+        // A new window lists the job from queue.db, as a fresh queue reads it back (from a
+        // copy: the file itself belongs to the application's queue while it is open).
+        const QString copy = QDir(CONFIG_DIR()).filePath(QStringLiteral("queue-copy.db"));
+        QVERIFY(QFile::copy(QDir(CONFIG_DIR()).filePath(QStringLiteral("queue.db")), copy));
         QueueManager stored;
-        stored.enable_persistence();
+        stored.enable_persistence(std::make_unique<QueueStorage>(copy));
         const std::optional<MuxJob> kept = stored.get_job(job_id);
         QVERIFY(kept);
         MuxJob ran = *QueueManager::instance().get_job(job_id);

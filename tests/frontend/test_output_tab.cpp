@@ -140,6 +140,8 @@ private slots:
     }
 
     void init() {
+        // The main window tests attach the application's queue; the file is the page's now.
+        QueueManager::instance().disable_persistence();
         QFile::remove(queue_db());
         open_page();
     }
@@ -466,6 +468,7 @@ private slots:
     // cancelled one no figure; in memory, a failed job keeps what it reached.
     void progress_after_a_restart() {
         _page.reset();
+        _queue.reset(); // lets go of the file
         QList<QUuid> ids;
         {
             QueueManager earlier;
@@ -493,8 +496,11 @@ private slots:
         QCOMPARE(cell_text(4, JobTableModel::PROGRESS), QStringLiteral("37.5%"));
     }
 
-    void stored_processing_job_can_be_cancelled_and_removed() {
+    // A job whose run was cut off by the end of an earlier Quillane shows as failed, says why,
+    // and can be removed (or retried) like any failed job.
+    void stored_processing_job_shows_as_interrupted_and_can_be_removed() {
         _page.reset();
+        _queue.reset();
         QUuid id;
         {
             QueueManager earlier;
@@ -503,17 +509,37 @@ private slots:
             earlier.update_job_status(id, JobStatus::PROCESSING);
         }
         open_page();
-        QCOMPARE(cell_text(0, JobTableModel::STATUS), QStringLiteral("PROCESSING"));
-        QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Cancel"));
-        click(0, JobTableModel::ACTIONS);
-        click(0, JobTableModel::ACTIONS);
-        QCOMPARE(status_of(id), JobStatus::CANCELLED);
+        QCOMPARE(cell_text(0, JobTableModel::STATUS), QStringLiteral("FAILED"));
+        QCOMPARE(button(0, JobTableModel::DETAILS), QStringLiteral("View Details"));
+        QVERIFY(_queue->get_job(id)->error_message->startsWith(
+            QStringLiteral("Interrupted: Quillane ended while this job was running.")));
         QCOMPARE(button(0, JobTableModel::ACTIONS), QStringLiteral("Remove"));
         click(0, JobTableModel::ACTIONS);
         QCOMPARE(_page->queue_model->rowCount(), 0);
 
         open_page(); // the store forgot it too
         QCOMPARE(_page->queue_model->rowCount(), 0);
+    }
+
+    // A second window on the same queue file (another Quillane) neither loads nor runs it:
+    // Start is disabled, and says why.
+    void queue_owned_by_another_window_is_not_run() {
+        const QUuid id = add("waiting.mp4");
+        QueueManager other_queue;
+        OutputTab other(nullptr, other_queue);
+        QVERIFY(!other_queue.runs_jobs());
+        QVERIFY(other_queue.persistence_notice()->startsWith(
+            QStringLiteral("The queue is in use by another Quillane window")));
+        QCOMPARE(other.queue_model->rowCount(), 0);
+        QVERIFY(!other.start_button->isEnabled());
+        QVERIFY(!other.start_button->toolTip().isEmpty());
+        other_queue.add_job(job_writing(_tmp.filePath("other.mp4")));
+        other.start_button->click(); // disabled: nothing happens
+        QVERIFY(other.findChildren<MuxWorker*>().isEmpty());
+        QVERIFY(other.start_button->isEnabled() == false);
+        QCOMPARE(status_of(id), JobStatus::QUEUED);
+        // This page's own queue runs as before.
+        QVERIFY(_page->start_button->isEnabled());
     }
 
     // The queue file cannot be written: the user is told once, naming the file and the reason,
@@ -555,6 +581,7 @@ private slots:
         const QUuid third = add("third.mp4");
         QCoreApplication::processEvents();
         QCOMPARE(g_not_saved.size(), 1);
+        cleanup(); // the page's queue lets go of the file
         QueueManager reloaded;
         reloaded.enable_persistence(std::make_unique<QueueStorage>(queue_db()));
         QCOMPARE(reloaded.get_job(first)->status, JobStatus::CANCELLED);

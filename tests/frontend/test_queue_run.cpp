@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 
 using namespace quillane;
 
@@ -104,6 +106,7 @@ private slots:
 
     void job_left_processing_by_an_earlier_run_shows_no_time() {
         _page.reset();
+        _queue.reset(); // lets go of the file
         {
             QueueManager earlier;
             earlier.enable_persistence();
@@ -112,30 +115,49 @@ private slots:
         }
         open_page();
         QCOMPARE(_page->queue_model->index(0, JobTableModel::STATUS).data().toString(),
-                 QStringLiteral("PROCESSING"));
-        QCOMPARE(time_cell(0), QString());
+                 QStringLiteral("FAILED"));
+        QCOMPARE(time_cell(0), QString()); // when it ended is not known
     }
 
     void queue_finished_says_what_happened_data() {
         QTest::addColumn<QString>("transcript");
         QTest::addColumn<int>("jobs");
         QTest::addColumn<bool>("enabled");
+        // How the last job's run ends besides its transcript: an error escaping the engine,
+        // possibly after the job was cancelled.
+        QTest::addColumn<QString>("last");
         QTest::addColumn<QStringList>("notices");
-        QTest::newRow("two completed") << "full_example.txt" << 2 << true
+        QTest::newRow("two completed") << "full_example.txt" << 2 << true << ""
                                        << QStringList{"Queue finished|2 jobs completed, 0 failed"};
-        QTest::newRow("one failed") << "missing_input.txt" << 1 << true
+        QTest::newRow("one failed") << "missing_input.txt" << 1 << true << ""
                                     << QStringList{"Queue finished|0 jobs completed, 1 failed"};
-        QTest::newRow("turned off") << "full_example.txt" << 1 << false << QStringList{};
+        QTest::newRow("turned off") << "full_example.txt" << 1 << false << "" << QStringList{};
+        QTest::newRow("an error escaped") << "full_example.txt" << 2 << true << "raises"
+                                          << QStringList{"Queue finished|1 job completed, 1 failed"};
+        QTest::newRow("an error escaped after a cancel")
+            << "full_example.txt" << 2 << true << "cancelled, raises"
+            << QStringList{"Queue finished|1 job completed, 0 failed"};
     }
     void queue_finished_says_what_happened() {
         QFETCH(QString, transcript);
         QFETCH(int, jobs);
         QFETCH(bool, enabled);
+        QFETCH(QString, last);
         QFETCH(QStringList, notices);
         Conf().set_output_notify_finished(enabled);
         use_scenario(transcript);
+        QList<QUuid> ids;
         for (int i = 0; i < jobs; ++i)
-            _queue->add_job(job_writing(_tmp.filePath(QStringLiteral("run%1.mp4").arg(i))));
+            ids << _queue->add_job(job_writing(_tmp.filePath(QStringLiteral("run%1.mp4").arg(i))));
+        auto runs = std::make_shared<std::atomic<int>>(0);
+        if (!last.isEmpty())
+            _page->mp4box_path = [this, runs, jobs, last, id = ids.last()]() -> QString {
+                if (++*runs < jobs)
+                    return QStringLiteral(FAKE_MP4BOX);
+                if (last.startsWith(QLatin1String("cancelled")))
+                    _queue->cancel_job(id);
+                throw std::runtime_error("the settings could not be read");
+            };
         _page->start_button->click();
         QTRY_COMPARE_WITH_TIMEOUT(_page->start_button->text(), QStringLiteral("Start Queue"),
                                   20000);

@@ -47,4 +47,16 @@ QUuid uuid_from_text(std::string_view text) {
     return QUuid::fromString(QUtf8StringView(text.data(), qsizetype(text.size())));
 }
 
+bool is_written_uuid_text(std::string_view text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash_place = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash_place ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace quillane

@@ -11,4 +11,7 @@ namespace quillane {
 // is left to QUuid::fromString, so that every text gives the id it always gave.
 QUuid uuid_from_text(std::string_view text);
 
+// Whether the text is exactly the form the queue writes (lower-case, dashes, no braces).
+bool is_written_uuid_text(std::string_view text);
+
 } // namespace quillane

@@ -36,23 +36,31 @@ void MuxWorker::run() {
     // not show that to the thread sanitizer, so it is marked.
     const auto ended = qScopeGuard([this] { handoff_sent(this); });
     while (is_running) {
-        std::optional<MuxJob> next;
-        for (MuxJob& job : queue_manager.get_queued_jobs()) {
-            if (!_raised.contains(job.job_id)) {
-                next = std::move(job);
-                break;
-            }
-        }
-        if (!next)
+        const std::vector<MuxJob> queued = queue_manager.get_queued_jobs();
+        if (queued.empty())
             return;
+        const MuxJob& next = queued.front();
+        // Taken here rather than in the engine, so that this run's token is at hand below.
+        const std::optional<QueueManager::RunToken> run =
+            queue_manager.begin_processing(next.job_id);
+        if (!run) {
+            // Cancelled or taken by another worker just now; a queue this window does not run
+            // hands out nothing at all.
+            if (!queue_manager.runs_jobs())
+                return;
+            continue;
+        }
         try {
-            muxer.mux_from_job(*next);
-            emit job_finished(next->job_id);
+            muxer.mux_from_job(next, *run);
+            emit job_finished(next.job_id);
         } catch (...) {
-            const QString text = failure_text(*next);
+            const QString text = failure_text(next);
             LOG().error(text);
-            _raised.insert(next->job_id);
-            emit job_failed(next->job_id, text);
+            // Only while this run holds the job: a cancel, a retry or a later run stays.
+            if (queue_manager.end_processing(next.job_id, *run, JobStatus::FAILED, text))
+                emit job_failed(next.job_id, text);
+            else
+                emit job_finished(next.job_id);
         }
     }
 }

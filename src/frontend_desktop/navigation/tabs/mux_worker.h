@@ -3,7 +3,6 @@
 #include "core/queue_manager.h"
 #include "core/video_muxer.h"
 
-#include <QSet>
 #include <QThread>
 #include <QUuid>
 
@@ -30,18 +29,14 @@ public:
     std::atomic<bool> is_running{true};
 
 signals:
-    // A job's run returned, whatever outcome the engine recorded.
+    // A job's run returned, whatever outcome the engine recorded; also a run that raised after
+    // it had lost the job (a cancel meanwhile stands and nothing was recorded).
     void job_finished(const QUuid& job_id);
-    // An error escaped the engine during a job's run.
+    // An error escaped the engine during a job's run and was recorded as the job's failure.
     void job_failed(const QUuid& job_id, const QString& error);
 
 protected:
     void run() override;
-
-private:
-    // Jobs whose run raised; never taken again by this worker, even while they are still QUEUED
-    // until the page has marked them FAILED.
-    QSet<QUuid> _raised;
 };
 
 } // namespace quillane

@@ -37,6 +37,8 @@ const QString CLOSE_PENDING_TEXT =
     QStringLiteral("Closing when the running job ends - cancel it to close now");
 const QString CLOSE_WITHDRAWN_TEXT = QStringLiteral("Closing withdrawn - the window stays open");
 constexpr int CLOSE_WITHDRAWN_TIP_MS = 5000;
+const QString NOT_RUN_TEXT =
+    QStringLiteral("Another Quillane window runs the queue; this one does not run jobs");
 } // namespace
 
 OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
@@ -75,9 +77,15 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
     // Only now, so that taking the stored setting writes nothing.
     connect(reset_check_box, &QCheckBox::toggled, this, &OutputTab::_on_reset_check_changed);
     rebuild_table();
+    if (!queue_manager.runs_jobs()) {
+        start_button->setEnabled(false);
+        start_button->setToolTip(NOT_RUN_TEXT);
+    }
 
     if (auto* window = qobject_cast<MainWindow*>(main_window); window && notice)
-        window->show_after_start(QStringLiteral("Queue Error"), *notice);
+        window->show_after_start(queue_manager.runs_jobs() ? QStringLiteral("Queue Error")
+                                                           : QStringLiteral("Queue In Use"),
+                                 *notice);
 }
 
 OutputTab::~OutputTab() {
@@ -217,6 +225,11 @@ void OutputTab::_on_start_clicked(bool checked) {
 }
 
 void OutputTab::_start_queue() {
+    if (!queue_manager.runs_jobs()) {
+        start_button->setChecked(false);
+        emit GSigs().main_window_update_status_tip(NOT_RUN_TEXT, FAILURE_TIP_MS);
+        return;
+    }
     if (queue_manager.get_queued_jobs().empty()) {
         start_button->setChecked(false);
         return;
@@ -294,9 +307,8 @@ void OutputTab::_announce_queue_finished() {
     _run_failed = 0;
 }
 
-void OutputTab::_on_job_failed(const QUuid& job_id, const QString& error) {
-    ++_run_failed;
-    queue_manager.end_processing(job_id, JobStatus::FAILED, error); // a cancel meanwhile stands
+void OutputTab::_on_job_failed(const QUuid&, const QString& error) {
+    ++_run_failed; // the worker recorded it
     emit GSigs().main_window_update_status_tip(
         QStringLiteral("Job failed: %1... (see details/logs)").arg(error.left(FAILURE_TIP_LENGTH)),
         FAILURE_TIP_MS);
@@ -354,7 +366,8 @@ void OutputTab::_cancel_job(const QUuid& job_id) {
 }
 
 void OutputTab::_remove_job(const QUuid& job_id) {
-    queue_manager.remove_job(job_id);
+    // A job a worker took since the button was drawn runs on and stays.
+    queue_manager.remove_if_not_processing(job_id);
     rebuild_table();
 }
 

@@ -135,11 +135,10 @@ void OutputTab::_remove_selected() {
         return;
     for (const QUuid& id : ids) {
         // A job that started meanwhile keeps running and stays.
-        if (queue_manager.get_job_status(id) == JobStatus::PROCESSING)
+        if (!queue_manager.remove_if_not_processing(id))
             continue;
         if (QTimer* pending = cancel_timers.take(id))
             pending->deleteLater();
-        queue_manager.remove_job(id);
     }
     rebuild_table();
 }
