@@ -6,6 +6,7 @@
 #include "core/queue_manager.h"
 #include "core/queue_storage.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -18,12 +19,16 @@ int main() {
     bench::fill_queue_db(path, 5000);
     const QUuid last_id = QueueStorage(path).load_all_jobs().back().job_id;
 
-    // Opening the store (schema check, one commit) is not part of the load: one store per round
-    // is opened beforehand.
+    // Opening the store (lock, schema check, one commit) is not part of the load: one store per
+    // round is opened beforehand, each on a copy of its own, as a file has one store at a time.
     constexpr int rounds = 9;
     std::vector<std::unique_ptr<QueueStorage>> stores;
-    for (int i = 0; i < rounds + 1; ++i)
-        stores.push_back(std::make_unique<QueueStorage>(path));
+    for (int i = 0; i < rounds + 1; ++i) {
+        const QString copy = dir.filePath(QStringLiteral("queue-%1.db").arg(i));
+        if (!QFile::copy(path, copy))
+            std::abort();
+        stores.push_back(std::make_unique<QueueStorage>(copy));
+    }
     // The application never destroys its queue: freeing the loaded jobs is left out too.
     std::vector<std::unique_ptr<QueueManager>> queues;
     auto ours = [&] {

@@ -410,10 +410,7 @@ private slots:
         QFile::remove(output);
         const QString pids = _tmp.filePath("pids.txt");
         QFile::remove(pids);
-        use_scenario("write_output=1
-hang=1
-pids=" + QFile::encodeName(pids) + "
-");
+        use_scenario("write_output=1\nhang=1\npids=" + QFile::encodeName(pids) + "\n");
         MuxJob job;
         job.output_file = output;
         _queue.add_job(job);
