@@ -679,6 +679,11 @@ bool QueueManager::holds_job(const QUuid& job_id, RunToken run) const {
     return holds_job_locked(job_id, run);
 }
 
+bool QueueManager::fail_queued(const QUuid& job_id, const QString& error_message) {
+    return change_status_if(job_id, JobStatus::FAILED, error_message,
+                            [](JobStatus current) { return current == JobStatus::QUEUED; });
+}
+
 bool QueueManager::end_processing(const QUuid& job_id, RunToken run, JobStatus outcome,
                                   const std::optional<QString>& error_message) {
     return change_status_if(job_id, outcome, error_message,

@@ -119,6 +119,10 @@ public:
     // whatever followed it, stays. Returns whether the outcome was recorded.
     bool end_processing(const QUuid& job_id, RunToken run, JobStatus outcome,
                         const std::optional<QString>& error_message = std::nullopt);
+    // A job that failed before any run took it (no MP4Box to start, an error on the way):
+    // FAILED with the message if it is still QUEUED, checked and changed under one lock, so
+    // that a cancel or a run that came first stands. Returns whether it was recorded.
+    bool fail_queued(const QUuid& job_id, const QString& error_message);
     // update_job_progress for the run that holds the job; returns whether it still does.
     bool update_run_progress(const QUuid& job_id, RunToken run, double progress,
                              const QString& message = QString());

@@ -8,7 +8,6 @@
 #include "core/process/line_splitter.h"
 #include "core/process/process_tree.h"
 #include "core/process/temp_text_file.h"
-#include "core/utils/exception_report.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -120,23 +119,10 @@ VideoMuxer::VideoMuxer(ProgressCallback* progress_callback, QueueManager& queue_
                                : PathSource([] { return Conf().mp4box_path(); })) {}
 
 void VideoMuxer::mux_from_job(const MuxJob& job) {
-    const std::optional<RunToken> run = _queue_manager.begin_processing(job.job_id);
-    if (!run)
-        return; // cancelled before it started, or another worker has it: never run twice
-    try {
-        mux_from_job(job, *run);
-    } catch (...) {
-        _queue_manager.end_processing(job.job_id, *run, JobStatus::FAILED,
-                                      QStringLiteral("Muxing failed: ") +
-                                          current_exception_message());
-        throw;
-    }
-}
-
-void VideoMuxer::mux_from_job(const MuxJob& job, RunToken run) {
     if (debug_enabled())
         LOG().debug(QStringLiteral("Mux job: ") + job.to_text());
-    _mux_with_mp4box(job, run);
+    _last_run.reset();
+    _mux_with_mp4box(job);
 }
 
 std::shared_ptr<ProcessHandle> VideoMuxer::active_process(const QUuid& job_id) const {
@@ -160,15 +146,22 @@ void VideoMuxer::record_failure(const QUuid& job_id, RunToken run, const QString
         _progress_callback->on_error(message);
 }
 
-void VideoMuxer::_mux_with_mp4box(const MuxJob& job, RunToken run) {
+void VideoMuxer::_mux_with_mp4box(const MuxJob& job) {
     const QString mp4box_path = _mp4box_path();
     if (mp4box_path.isEmpty()) {
-        record_failure(job.job_id, run,
-                       QStringLiteral("MP4Box not found at '%1'. Please install MP4Box "
-                                      "or update the path in settings.")
-                           .arg(mp4box_path));
+        // Never started: no run takes it, and a cancel that came first stands.
+        const QString message = QStringLiteral("MP4Box not found at '%1'. Please install MP4Box "
+                                               "or update the path in settings.")
+                                    .arg(mp4box_path);
+        if (_queue_manager.fail_queued(job.job_id, message) && _progress_callback)
+            _progress_callback->on_error(message);
         return;
     }
+    const std::optional<RunToken> taken = _queue_manager.begin_processing(job.job_id);
+    if (!taken)
+        return; // cancelled before it started, or another worker has it: never run twice
+    _last_run = taken;
+    const RunToken run = *taken;
     // Declared first so that they are deleted last, on every path.
     std::vector<std::unique_ptr<TempTextFile>> temp_files;
     // Set once MP4Box is about to start; MP4Box has ended when run_mp4box returns.

@@ -41,12 +41,12 @@ public:
                         PathSource mp4box_path = {});
 
     // Takes the job (QueueManager::begin_processing) and runs it, unless it is no longer
-    // QUEUED. Returns once the run is over and its outcome recorded; failures are recorded, not
-    // thrown, but for an error of the path source, which is recorded and thrown on.
+    // QUEUED; everything the run records is recorded for that run alone. Returns once the run
+    // is over and its outcome recorded; failures are recorded, not thrown.
     void mux_from_job(const MuxJob& job);
-    // Runs a job the caller has taken as `run`. Everything the run records is recorded for it
-    // alone (see QueueManager::end_processing). An error of the path source is thrown.
-    void mux_from_job(const MuxJob& job, QueueManager::RunToken run);
+    // The run under which the last mux_from_job took its job; absent when it took none. A
+    // caller that catches an error escaping mux_from_job records it for that run alone.
+    std::optional<QueueManager::RunToken> last_run() const { return _last_run; }
 
     // The running MP4Box of a job, or nullptr when none runs for it.
     std::shared_ptr<ProcessHandle> active_process(const QUuid& job_id) const;
@@ -61,7 +61,7 @@ private:
 
     using RunToken = QueueManager::RunToken;
 
-    void _mux_with_mp4box(const MuxJob& job, RunToken run);
+    void _mux_with_mp4box(const MuxJob& job);
     void run_mp4box(const MuxJob& job, RunToken run, const QString& mp4box_path,
                     std::vector<std::unique_ptr<TempTextFile>>& temp_files,
                     std::optional<OutputFileGuard>& output);
@@ -77,6 +77,7 @@ private:
     ProgressCallback* const _progress_callback;
     QueueManager& _queue_manager;
     const PathSource _mp4box_path;
+    std::optional<RunToken> _last_run;
 
     mutable std::mutex _processes_mutex;
     QHash<QUuid, std::shared_ptr<ProcessHandle>> _active_processes;

@@ -269,6 +269,30 @@ private slots:
         QVERIFY(!q.end_processing(QUuid::createUuid(), run, outcome));
     }
 
+    // A failure before any run took the job (no MP4Box to start) only fails a waiting job.
+    void fail_queued_only_fails_a_waiting_job_data() {
+        QTest::addColumn<JobStatus>("status");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("queued") << JobStatus::QUEUED << true;
+        QTest::newRow("taken by a run") << JobStatus::PROCESSING << false;
+        QTest::newRow("cancelled") << JobStatus::CANCELLED << false;
+        QTest::newRow("completed") << JobStatus::COMPLETED << false;
+    }
+    void fail_queued_only_fails_a_waiting_job() {
+        QFETCH(JobStatus, status);
+        QFETCH(bool, recorded);
+        QueueManager q;
+        const QUuid id = q.add_job(job_named("a.mp4"));
+        if (status == JobStatus::PROCESSING)
+            QVERIFY(q.begin_processing(id));
+        else
+            q.update_job_status(id, status);
+        QCOMPARE(q.fail_queued(id, QStringLiteral("MP4Box not found")), recorded);
+        QCOMPARE(q.get_job(id)->status, recorded ? JobStatus::FAILED : status);
+        QCOMPARE(q.get_job(id)->error_message.has_value(), recorded);
+        QVERIFY(!q.fail_queued(QUuid::createUuid(), QStringLiteral("MP4Box not found")));
+    }
+
     // Remove and Delete leave a running job alone, also when a worker took it since the row
     // was selected: the check and the removal are one step.
     void remove_if_not_processing_data() {

@@ -35,29 +35,25 @@ void MuxWorker::run() {
     // Everything run() touched happens before the destructor's wait() returns; Qt's join does
     // not show that to the thread sanitizer, so it is marked.
     const auto ended = qScopeGuard([this] { handoff_sent(this); });
-    while (is_running) {
+    // A queue this window does not run hands out no job: there is nothing to take.
+    while (is_running && queue_manager.runs_jobs()) {
         const std::vector<MuxJob> queued = queue_manager.get_queued_jobs();
         if (queued.empty())
             return;
         const MuxJob& next = queued.front();
-        // Taken here rather than in the engine, so that this run's token is at hand below.
-        const std::optional<QueueManager::RunToken> run =
-            queue_manager.begin_processing(next.job_id);
-        if (!run) {
-            // Cancelled or taken by another worker just now; a queue this window does not run
-            // hands out nothing at all.
-            if (!queue_manager.runs_jobs())
-                return;
-            continue;
-        }
         try {
-            muxer.mux_from_job(next, *run);
+            muxer.mux_from_job(next);
             emit job_finished(next.job_id);
         } catch (...) {
             const QString text = failure_text(next);
             LOG().error(text);
-            // Only while this run holds the job: a cancel, a retry or a later run stays.
-            if (queue_manager.end_processing(next.job_id, *run, JobStatus::FAILED, text))
+            // For this worker's own run only, or the job it never took: a cancel, a retry or a
+            // later run that came meanwhile stands.
+            const std::optional<QueueManager::RunToken> run = muxer.last_run();
+            const bool recorded =
+                run ? queue_manager.end_processing(next.job_id, *run, JobStatus::FAILED, text)
+                    : queue_manager.fail_queued(next.job_id, text);
+            if (recorded)
                 emit job_failed(next.job_id, text);
             else
                 emit job_finished(next.job_id);
