@@ -85,16 +85,9 @@ void OutputTab::_replace_edited_job(const QUuid& added) {
     if (!_editing_job)
         return;
     const QUuid edited = *std::exchange(_editing_job, std::nullopt);
-    const std::vector<MuxJob> jobs = queue_manager.get_all_jobs();
-    const auto old = std::find_if(jobs.begin(), jobs.end(),
-                                  [&](const MuxJob& job) { return job.job_id == edited; });
-    // A job that was started meanwhile runs on; the edited form is an addition then.
-    if (old == jobs.end() || old->status == JobStatus::PROCESSING)
-        return;
-    const int place = int(old - jobs.begin());
-    queue_manager.remove_job(edited);
-    queue_manager.move_jobs({added}, place);
-    rebuild_table();
+    // Checked and changed under the queue's lock: a job that a worker started meanwhile runs
+    // on, and the edited form is an addition then. The table hears of the new order.
+    queue_manager.replace_job(edited, added);
 }
 
 } // namespace quillane
