@@ -505,9 +505,11 @@ private slots:
             {"braces", "{" + id + "}"},
             {"capitals", id.toUpper()},
             {"braces and capitals", "{" + id.toUpper() + "}"}};
-        for (const auto& [name, form] : forms) {
-            const auto row = [&](const char* operation, const char* after) {
-                QTest::addRow("%s, %s", name, operation) << form << operation << after;
+        for (const auto& entry : forms) {
+            // Not a structured binding: clang 14 cannot capture one in a lambda.
+            const auto row = [&entry](const char* operation, const char* after) {
+                QTest::addRow("%s, %s", entry.first, operation) << entry.second << operation
+                                                                << after;
             };
             row("status", "COMPLETED");
             row("remove", "gone");
