@@ -72,6 +72,9 @@ int main(int argc, char* argv[]) {
                        ? QStringLiteral("Asked the running window to come forward")
                        : QStringLiteral("Handed %1 file(s) to the running window")
                              .arg(command_line.files.size()));
+        // Not while fontconfig is still being read: the application's teardown frees what the
+        // warm-up thread may still be using.
+        font_config.wait();
         return 0;
     }
 
