@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,6 +28,13 @@ Probe run(const QString& program, const QString& working_dir, const QStringList&
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QUILLANE_STARTUP_PROBE"), QStringLiteral("1"));
+    // A runtime folder of the probe's own: under the user's, a start would hand over to a
+    // Quillane open on the desktop and print no probe.
+    const QString runtime_dir = QDir(working_dir).filePath(QStringLiteral("xdg-runtime"));
+    QDir().mkpath(runtime_dir);
+    QFile::setPermissions(runtime_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
     process.setProcessEnvironment(env);
     process.start(program, arguments);
     process.waitForFinished(60000);
