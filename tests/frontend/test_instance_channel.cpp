@@ -17,6 +17,14 @@
 
 using namespace quillane;
 
+namespace {
+// A second start's hand-over, on a thread of its own while this one runs the server's loop.
+std::future<bool> hand_over_in_background(const QString& socket, const QStringList& files) {
+    return std::async(std::launch::async,
+                      [socket, files] { return hand_over_to_running_instance(socket, files); });
+}
+} // namespace
+
 class TestInstanceChannel : public QObject {
     Q_OBJECT
 
@@ -45,8 +53,7 @@ private slots:
         QSignalSpy received(&running, &InstanceServer::files_received);
         const QStringList files{"/m/a b.mp4", QString::fromUtf8("/m/ü.srt")};
         // The second start waits for the answer; the running one answers from its event loop.
-        auto handed = std::async(std::launch::async,
-                                 [&] { return hand_over_to_running_instance(socket, files); });
+        auto handed = hand_over_in_background(socket, files);
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received.first().first().toStringList(), files);
         QVERIFY(handed.get());
@@ -62,9 +69,7 @@ private slots:
         InstanceServer running;
         QVERIFY(running.listen(socket));
         QSignalSpy received(&running, &InstanceServer::files_received);
-        auto handed = std::async(std::launch::async, [&] {
-            return hand_over_to_running_instance(socket, {"/m/a.srt"});
-        });
+        auto handed = hand_over_in_background(socket, {"/m/a.srt"});
         QTRY_COMPARE(received.size(), 1);
         QVERIFY(handed.get());
     }
@@ -107,9 +112,7 @@ private slots:
         send_raw(broken, socket, QByteArray::fromHex("00000001000000031234"));
         QTRY_COMPARE(broken.state(), QLocalSocket::UnconnectedState); // dropped
         QCOMPARE(received.size(), 1);
-        auto handed = std::async(std::launch::async, [&] {
-            return hand_over_to_running_instance(socket, {"/m/c.srt"});
-        });
+        auto handed = hand_over_in_background(socket, {"/m/c.srt"});
         QTRY_COMPARE(received.size(), 2);
         QVERIFY(handed.get());
     }
@@ -121,8 +124,7 @@ private slots:
         InstanceServer running;
         QVERIFY(running.listen(socket));
         QSignalSpy received(&running, &InstanceServer::files_received);
-        auto handed = std::async(std::launch::async,
-                                 [&] { return hand_over_to_running_instance(socket, {}); });
+        auto handed = hand_over_in_background(socket, QStringList());
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received.first().first().toStringList(), QStringList());
         QVERIFY(handed.get());
@@ -138,8 +140,7 @@ private slots:
         QStringList files;
         for (int i = 0; i < 3 * MAX_MESSAGE_FILES; ++i)
             files.append(QStringLiteral("/m/track %1.srt").arg(i));
-        auto handed = std::async(std::launch::async,
-                                 [&] { return hand_over_to_running_instance(socket, files); });
+        auto handed = hand_over_in_background(socket, files);
         QTRY_COMPARE(received.size(), 3);
         QStringList arrived;
         for (const QList<QVariant>& signal : received)
@@ -186,9 +187,7 @@ private slots:
         QTRY_COMPARE(peer.state(), QLocalSocket::UnconnectedState);
         QTest::qWait(20);
         QCOMPARE(received.size(), taken);
-        auto handed = std::async(std::launch::async, [&] {
-            return hand_over_to_running_instance(socket, {"/m/next.srt"});
-        });
+        auto handed = hand_over_in_background(socket, {"/m/next.srt"});
         QTRY_COMPARE(received.size(), taken + 1);
         QVERIFY(handed.get());
     }
