@@ -11,6 +11,7 @@
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
+#include "core/prefill/output_path.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 #include "frontend_desktop/utils/general_worker.h"
 #include "frontend_desktop/widgets/code_editor.h"

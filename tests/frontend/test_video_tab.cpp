@@ -1,5 +1,6 @@
 #include "core/media/media_info.h"
 #include "frontend_desktop/global_signals.h"
+#include "core/prefill/output_path.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"

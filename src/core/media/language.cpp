@@ -45,17 +45,6 @@ private:
     bool _valid = false;
 };
 
-const Language* find_language(const QString& text) {
-    if (const CodeKey code(text); code.get()) {
-        const auto codes = entries_with_key(LANGUAGE_CODE_INDEX, code.get());
-        if (!codes.empty())
-            return &ALL_LANGUAGES[codes.front().index];
-    }
-    const auto names = entries_with_key(LANGUAGE_NAME_INDEX, text.toLower().toUtf8().constData());
-    if (!names.empty())
-        return &ALL_LANGUAGES[names.front().index];
-    return nullptr;
-}
 
 [[noreturn]] void not_found(QStringView text) {
     throw LanguageNotFoundError(QStringLiteral("Language not found: %1").arg(text));
@@ -71,6 +60,18 @@ int case_priority(const QString& token) {
 }
 
 } // namespace
+
+const Language* find_language(const QString& text) {
+    if (const CodeKey code(text); code.get()) {
+        const auto codes = entries_with_key(LANGUAGE_CODE_INDEX, code.get());
+        if (!codes.empty())
+            return &ALL_LANGUAGES[codes.front().index];
+    }
+    const auto names = entries_with_key(LANGUAGE_NAME_INDEX, text.toLower().toUtf8().constData());
+    if (!names.empty())
+        return &ALL_LANGUAGES[names.front().index];
+    return nullptr;
+}
 
 const Language& Language::match(const QString& text) {
     if (const Language* language = find_language(text))

@@ -57,6 +57,10 @@ extern const std::span<const Language> ALL_LANGUAGES;
 // order, entries of equal name in table order. Generated at build time.
 extern const std::span<const std::uint16_t> LANGUAGES_BY_NAME;
 
+// The entry that has this text as one of its codes (exact; codes are lower case), else as its
+// reference name (any letter case); nullptr when there is none.
+const Language* find_language(const QString& text);
+
 // The language a file name carries as a two- or three-letter code between separators
 // ("Show.en.srt", "Fr_Show.srt"); lower-case codes win over upper-case, upper over mixed.
 // filename has its extension and no folders. nullptr when none is found.

@@ -22,11 +22,8 @@ public:
 protected:
     // A stream alone in its file takes its delay from a "DELAY 250ms" in the file name; a
     // track of a container from its metadata.
-    void _load_delay(const MediaInfoReport& media_info, const QString& file_path) override;
+    void _load_delay(const MediaInfoReport&, const QString&) override;
     void _apply_own_fields(const AudioState& state) override;
 };
-
-// The delay written into a file name as "DELAY 250ms" / "delay_-40ms"; 0 without one.
-int delay_from_file_name(const QString& file_path);
 
 } // namespace quillane

@@ -1,7 +1,6 @@
 #include "frontend_desktop/navigation/tabs/base_tab.h"
 
 #include "core/logger.h"
-#include "core/media/language.h"
 #include "frontend_desktop/context.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/utils/general_worker.h"
@@ -322,29 +321,6 @@ void BaseTab::_fill_tree_from_track(const MediaInfoTrack* track) {
         }
     }
     media_info_tree->resizeColumnToContents(0);
-}
-
-void BaseTab::_select_language(const MediaInfoTrack* track) {
-    const QString track_language =
-        track ? track->get(QStringLiteral("language")).value_or(QString()) : QString();
-    std::optional<QString> name;
-    if (!track_language.isEmpty()) {
-        // The track's language decides alone, even when it names no known language.
-        name = get_full_language_str(track_language);
-    } else {
-        const QString file_name = QFileInfo(input_entry->toPlainText().trimmed()).fileName();
-        if (const Language* detected = detect_language_from_filename(file_name))
-            name = detected->name_text();
-    }
-    const int index =
-        name ? lang_combo->findText(*name, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
-    lang_combo->setCurrentIndex(index > 0 ? index : 0);
-}
-
-int BaseTab::_delay_from_track(const MediaInfoTrack& track) {
-    const QString key = track.get(QStringLiteral("source_delay")) ? QStringLiteral("source_delay")
-                                                                  : QStringLiteral("delay");
-    return track.get_int(key).value_or(0);
 }
 
 void BaseTab::_show_message(QMessageBox::Icon icon, const QString& title, const QString& text) {

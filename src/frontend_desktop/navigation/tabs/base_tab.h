@@ -113,13 +113,8 @@ protected:
     virtual void _load_default_flag(const MediaInfoReport&) {}
     virtual void _load_forced_flag(const MediaInfoReport&) {}
 
-    // Shared loader steps: the tree rows of one track, and the language choice (track language
-    // first, the file name of input_entry only when the track carries none).
+    // The tree rows of one track.
     void _fill_tree_from_track(const MediaInfoTrack* track);
-    void _select_language(const MediaInfoTrack* track);
-    // A track's delay in ms: its source_delay, else its delay, else 0 (also for one that is no
-    // number).
-    static int _delay_from_track(const MediaInfoTrack& track);
 
     // Completion handlers run while the main window is still disabled; a window child of a
     // disabled widget is disabled too, so these enable the box or dialog before it runs.

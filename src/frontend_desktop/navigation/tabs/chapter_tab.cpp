@@ -1,48 +1,21 @@
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
 
-#include "core/errors.h"
 #include "core/media/accepted_suffixes.h"
-#include "core/media/auto_chapters.h"
+#include "core/prefill/chapter_file.h"
+#include "core/prefill/video_import.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
-#include <QStringDecoder>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace quillane {
-
-namespace {
-bool has_visible_text(const QString& text) {
-    return !text.trimmed().isEmpty();
-}
-} // namespace
-
-QString read_chapter_text_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QuillaneError(
-            QStringLiteral("Cannot read chapter file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw QuillaneError(
-            QStringLiteral("Cannot read chapter file %1: %2").arg(path, file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw QuillaneError(
-            QStringLiteral("Cannot read chapter file %1: it is not valid UTF-8 text").arg(path));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 ChapterTab::ChapterTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, CHAPTER_SUFFIXES, parent) {
     setObjectName(QStringLiteral("ChapterTab"));
@@ -97,13 +70,7 @@ void ChapterTab::_take_text_file(const QString& path) {
 }
 
 void ChapterTab::_on_media_info_finished(const MediaInfoResult& result) {
-    std::optional<QString> chapters;
-    try {
-        chapters = auto_gen_chapters(result.report);
-    } catch (const std::exception&) {
-        // A menu the chapter component cannot read counts as no chapters.
-    }
-    if (chapters && !chapters->isEmpty())
+    if (const std::optional<QString> chapters = video_chapters(result.report))
         emit GSigs().chapters_updated(*chapters);
     _update_ui(result.report, result.file_path);
     _parse_file_done();

@@ -48,8 +48,4 @@ private:
     void _take_text_file(const QString& path);
 };
 
-// The whole file as UTF-8 with every line end turned into "\n"; a byte-order mark stays as the
-// first character. Throws QuillaneError naming the file when it cannot be read or is not UTF-8.
-QString read_chapter_text_file(const QString& path);
-
 } // namespace quillane

@@ -1,10 +1,9 @@
 #include "frontend_desktop/navigation/tabs/subtitle_tab.h"
 
-#include "core/media/media_flags.h"
+#include "core/prefill/track_prefill.h"
 #include "frontend_desktop/widgets/language_combo_box.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 
 namespace quillane {
 
@@ -12,8 +11,8 @@ namespace {
 const TrackKind TEXT_TRACKS{.tracks = &MediaInfoReport::text_tracks,
                             .selector_type = QStringLiteral("text"),
                             .noun = QStringLiteral("subtitle"),
-                            .container_suffixes = {QStringLiteral("mp4"), QStringLiteral("m4v")},
-                            .single_stream_files_get_id = false};
+                            .is_container = &is_subtitle_container,
+                            .automatic_track_id = &automatic_subtitle_track_id};
 
 const PresetTitleStore SUBTITLE_PRESETS{.titles = &Config::subtitle_preset_titles,
                                         .add = &Config::add_subtitle_preset_title,
@@ -34,16 +33,9 @@ std::optional<SubtitleState> SubtitleTab::export_state() const {
                          .track_id = selected_track_id};
 }
 
-void SubtitleTab::_load_forced_flag(const MediaInfoReport& media_info) {
-    if (_file_rejected())
-        return;
-    const MediaInfoTrack* track = _chosen_track(media_info);
-    bool forced = track && media_flag_set(*track, QStringLiteral("forced"));
-    if (!forced && !_input_is_container()) {
-        const QString name = QFileInfo(input_entry->toPlainText().trimmed()).fileName().toLower();
-        forced = name.contains(QLatin1String("forced")) || name.contains(QLatin1String("foreign"));
-    }
-    forced_checkbox->setChecked(forced);
+void SubtitleTab::_load_forced_flag(const MediaInfoReport&) {
+    if (_prefilled)
+        forced_checkbox->setChecked(_prefilled->forced);
 }
 
 void SubtitleTab::_apply_own_fields(const SubtitleState& state) {

@@ -24,7 +24,7 @@ protected:
     void _load_delay(const MediaInfoReport&, const QString&) override {}
     // An MP4 track is forced by its own flag only; any other file by "forced" or "foreign" in
     // its name.
-    void _load_forced_flag(const MediaInfoReport& media_info) override;
+    void _load_forced_flag(const MediaInfoReport&) override;
     void _apply_own_fields(const SubtitleState& state) override;
 };
 

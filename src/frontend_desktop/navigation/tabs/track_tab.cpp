@@ -1,6 +1,6 @@
 #include "frontend_desktop/navigation/tabs/track_tab.h"
 
-#include "core/media/media_flags.h"
+#include "core/prefill/track_prefill.h"
 #include "core/track_states.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/language_combo_box.h"
@@ -8,7 +8,6 @@
 #include "frontend_desktop/widgets/track_selector_dialog.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QTreeWidget>
 
 #include <memory>
@@ -16,17 +15,6 @@
 namespace quillane {
 
 namespace {
-const MediaInfoTrack* track_with_id(const std::vector<MediaInfoTrack>& tracks,
-                                    std::optional<int> id) {
-    if (!id)
-        return nullptr;
-    for (const MediaInfoTrack& track : tracks) {
-        if (track.track_id() == id)
-            return &track;
-    }
-    return nullptr;
-}
-
 QString capitalized(const QString& word) {
     return word.left(1).toUpper() + word.mid(1);
 }
@@ -101,19 +89,13 @@ template <class State> void TrackTabOf<State>::_remove_title_from_presets(const 
         emit GSigs().preset_titles_updated();
 }
 
-template <class State>
-const MediaInfoTrack* TrackTabOf<State>::_chosen_track(const MediaInfoReport& media_info) const {
-    return track_with_id(media_info.*(_kind.tracks), selected_track_id);
-}
-
 template <class State> bool TrackTabOf<State>::_input_is_container() const {
-    const QString path = this->input_entry->toPlainText().trimmed();
-    return _kind.container_suffixes.contains(QFileInfo(path).suffix().toLower());
+    return _kind.is_container(this->input_entry->toPlainText().trimmed());
 }
 
 template <class State>
 void TrackTabOf<State>::_load_media_info_into_tree(const MediaInfoReport& media_info) {
-    _rejected = false;
+    _prefilled.reset();
     this->media_info_tree->clear();
     const std::optional<const MediaInfoTrack*> shown = _choose_track(media_info);
     if (!shown) {
@@ -121,6 +103,8 @@ void TrackTabOf<State>::_load_media_info_into_tree(const MediaInfoReport& media_
         return;
     }
     this->_fill_tree_from_track(*shown);
+    _prefilled = prefill_track_state<State>(
+        media_info, this->input_entry->toPlainText().trimmed(), selected_track_id);
 }
 
 template <class State>
@@ -149,10 +133,9 @@ TrackTabOf<State>::_choose_track(const MediaInfoReport& media_info) {
         if (this->_exec_dialog(*dialog) != QDialog::Accepted)
             return std::nullopt;
         selected_track_id = dialog->get_selected_track_id();
-    } else if (!selected_track_id && (container || _kind.single_stream_files_get_id)) {
-        // MP4Box numbers the one track of a raw stream 1.
-        const std::optional<int> id = tracks.front().track_id();
-        selected_track_id = id && *id != 0 ? *id : 1;
+    } else if (!selected_track_id) {
+        selected_track_id =
+            _kind.automatic_track_id(media_info, this->input_entry->toPlainText().trimmed());
     }
     const MediaInfoTrack* chosen = track_with_id(tracks, selected_track_id);
     return chosen ? chosen : &tracks.front();
@@ -163,31 +146,25 @@ template <class State> void TrackTabOf<State>::_reject_file() {
     selected_track_id.reset();
     this->default_checkbox->setChecked(false);
     this->forced_checkbox->setChecked(false);
-    _rejected = true;
 }
 
-template <class State> void TrackTabOf<State>::_load_language(const MediaInfoReport& media_info) {
-    if (!_rejected)
-        this->_select_language(_chosen_track(media_info));
+template <class State> void TrackTabOf<State>::_load_language(const MediaInfoReport&) {
+    if (_prefilled)
+        select_language(*this->lang_combo, _prefilled->language);
 }
 
-template <class State> void TrackTabOf<State>::_load_title(const MediaInfoReport& media_info) {
-    if (_rejected)
-        return;
-    const MediaInfoTrack* track = _chosen_track(media_info);
-    this->title_combo->setEditText(track ? track->get(QStringLiteral("title")).value_or(QString())
-                                         : QString());
+template <class State> void TrackTabOf<State>::_load_title(const MediaInfoReport&) {
+    if (_prefilled)
+        this->title_combo->setEditText(_prefilled->title);
 }
 
-template <class State>
-void TrackTabOf<State>::_load_default_flag(const MediaInfoReport& media_info) {
+template <class State> void TrackTabOf<State>::_load_default_flag(const MediaInfoReport&) {
     // A stored track brings its own flag; taking the file's first would take the flag away
     // from the container's other pages.
-    if (_rejected || this->_loading_stored_state())
+    if (!_prefilled || this->_loading_stored_state())
         return;
-    const MediaInfoTrack* track = _chosen_track(media_info);
     // Turning it on takes the flag away from the container's other pages.
-    this->default_checkbox->setChecked(track && media_flag_set(*track, QStringLiteral("default")));
+    this->default_checkbox->setChecked(_prefilled->default_);
 }
 
 template <class State>

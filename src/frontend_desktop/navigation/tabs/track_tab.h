@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
@@ -22,10 +23,11 @@ struct TrackKind {
     QString selector_type;
     // "audio" or "subtitle", as the messages name the tracks.
     QString noun;
-    // Lower-case suffixes of the containers whose tracks are picked out by id.
-    QStringList container_suffixes;
-    // Whether a file that is no such container still gets the id of its one track.
-    bool single_stream_files_get_id;
+    // Whether the file is a container whose tracks are picked out by id.
+    bool (*is_container)(const QString& file_path);
+    // The id the page stands for when the user picks none.
+    std::optional<int> (*automatic_track_id)(const MediaInfoReport& report,
+                                             const QString& file_path);
 };
 
 // Where a kind of page keeps its preset titles in the configuration.
@@ -61,12 +63,7 @@ protected:
                const QString& file_dialog_filters, const QStringList& dnd_extensions,
                QWidget* parent);
 
-    // The track of the report whose ID is selected_track_id; nullptr when there is none.
-    const MediaInfoTrack* _chosen_track(const MediaInfoReport& media_info) const;
     bool _input_is_container() const;
-    // Whether the tree loader turned the last file away; the later loaders then leave the
-    // emptied page as it is.
-    bool _file_rejected() const { return _rejected; }
 
     void _load_media_info_into_tree(const MediaInfoReport& media_info) override;
     void _load_language(const MediaInfoReport& media_info) override;
@@ -74,6 +71,10 @@ protected:
     void _load_default_flag(const MediaInfoReport& media_info) override;
     // The fields that only one kind of page has (delay for audio, Forced for subtitles).
     virtual void _apply_own_fields(const State& state) = 0;
+
+    // What the file suggests for the chosen track (core/prefill); the loaders copy it into the
+    // fields. Empty while no file is taken and after a refused one.
+    std::optional<State> _prefilled;
 
 private:
     // The track to show: the selected one, or the user's pick of a container's several, or the
@@ -83,7 +84,6 @@ private:
 
     TrackKind _kind;
     PresetTitleStore _presets;
-    bool _rejected = false;
 };
 
 // The exported state of every page of the container in tab order; pages that export nothing

@@ -1,7 +1,9 @@
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
 #include "core/logger.h"
-#include "core/media/auto_chapters.h"
+#include "core/prefill/output_path.h"
+#include "core/prefill/track_prefill.h"
+#include "core/prefill/video_import.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
@@ -9,8 +11,6 @@
 #include "frontend_desktop/widgets/track_import_dialog.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -18,10 +18,6 @@
 namespace quillane {
 
 namespace {
-const MediaInfoTrack* first_video_track(const MediaInfoReport& media_info) {
-    return media_info.video_tracks.empty() ? nullptr : &media_info.video_tracks.front();
-}
-
 // The hub carries whole ids; a track without one cannot be picked out of the file anyway.
 QList<int> known_ids(const QList<std::optional<int>>& ids) {
     QList<int> known;
@@ -45,20 +41,7 @@ QString selection_text(const TrackImportSelection& selection) {
              selection.chapters ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(selection.imported_track_count);
 }
-
-bool is_mp4_container(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v");
-}
 } // namespace
-
-QString proposed_output_path(const QString& input_path) {
-    const QFileInfo info(input_path);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
-    return QDir(info.path()).filePath(stem + QStringLiteral("_new.mp4"));
-}
 
 VideoTab::VideoTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, DND_EXTENSIONS, parent) {
     default_checkbox->hide();
@@ -100,13 +83,14 @@ void VideoTab::load_state(const VideoState& state) {
 
 void VideoTab::_on_media_info_finished(const MediaInfoResult& result) {
     const MediaInfoReport& media_info = result.report;
-    if (_loading_stored_state() && first_video_track(media_info)) {
+    const bool has_video = !media_info.video_tracks.empty();
+    if (_loading_stored_state() && has_video) {
         // The job brings its own tracks, chapters and output file.
         _update_ui(media_info, result.file_path);
         _parse_file_done();
         return;
     }
-    if (!first_video_track(media_info)) {
+    if (!has_video) {
         const QString text =
             QStringLiteral("No video track found in file: %1").arg(result.file_path);
         LOG().critical(text, LogSource::FE);
@@ -115,19 +99,10 @@ void VideoTab::_on_media_info_finished(const MediaInfoResult& result) {
         reset_tab();
         return;
     }
-    const bool has_further_tracks = !media_info.audio_tracks.empty() ||
-                                    !media_info.text_tracks.empty() ||
-                                    !media_info.menu_tracks.empty();
-    if (is_mp4_container(result.file_path) && has_further_tracks) {
+    if (offers_track_import(media_info, result.file_path))
         _import_tracks(result);
-    } else {
-        try {
-            _generate_chapters(media_info);
-        } catch (const std::exception&) {
-            LOG().debug(QStringLiteral("Failed to auto-generate chapters from video file"),
-                        LogSource::FE);
-        }
-    }
+    else
+        _take_chapters(media_info);
     emit GSigs().video_generate_output_filepath(proposed_output_path(result.file_path));
     _update_ui(media_info, result.file_path);
     _parse_file_done();
@@ -143,13 +118,8 @@ void VideoTab::_import_tracks(const MediaInfoResult& result) {
         emit hub.video_audio_tracks_detected(result.report, result.file_path, audio);
     if (const QList<int> subtitle = known_ids(selection.subtitle); !subtitle.isEmpty())
         emit hub.video_subtitle_tracks_detected(result.report, result.file_path, subtitle);
-    if (selection.chapters) {
-        try {
-            _generate_chapters(result.report);
-        } catch (const std::exception&) {
-            // The user asked for chapters the file cannot give; the tracks still came over.
-        }
-    }
+    if (selection.chapters)
+        _take_chapters(result.report);
     LOG().info(QStringLiteral("Imported %1 tracks from video file: %2")
                    .arg(selection.imported_track_count)
                    .arg(result.file_path),
@@ -158,29 +128,28 @@ void VideoTab::_import_tracks(const MediaInfoResult& result) {
                 LogSource::FE);
 }
 
-void VideoTab::_generate_chapters(const MediaInfoReport& media_info) {
-    const std::optional<QString> chapters = auto_gen_chapters(media_info);
-    if (chapters && !chapters->isEmpty())
+void VideoTab::_take_chapters(const MediaInfoReport& media_info) {
+    // Chapters the file cannot give leave the chapter page as it is; the tracks still came over.
+    if (const std::optional<QString> chapters = video_chapters(media_info))
         emit GSigs().chapters_updated(*chapters);
 }
 
 void VideoTab::_load_media_info_into_tree(const MediaInfoReport& media_info) {
-    _fill_tree_from_track(first_video_track(media_info));
+    _prefilled = prefill_video_state(media_info, input_entry->toPlainText().trimmed());
+    _fill_tree_from_track(media_info.video_tracks.empty() ? nullptr
+                                                          : &media_info.video_tracks.front());
 }
 
-void VideoTab::_load_language(const MediaInfoReport& media_info) {
-    _select_language(first_video_track(media_info));
+void VideoTab::_load_language(const MediaInfoReport&) {
+    select_language(*lang_combo, _prefilled ? _prefilled->language : nullptr);
 }
 
-void VideoTab::_load_title(const MediaInfoReport& media_info) {
-    const MediaInfoTrack* track = first_video_track(media_info);
-    title_entry->setText(track ? track->get(QStringLiteral("title")).value_or(QString())
-                               : QString());
+void VideoTab::_load_title(const MediaInfoReport&) {
+    title_entry->setText(_prefilled ? _prefilled->title : QString());
 }
 
-void VideoTab::_load_delay(const MediaInfoReport& media_info, const QString&) {
-    const MediaInfoTrack* track = first_video_track(media_info);
-    delay_spinbox->setValue(track ? _delay_from_track(*track) : 0);
+void VideoTab::_load_delay(const MediaInfoReport&, const QString&) {
+    delay_spinbox->setValue(_prefilled ? _prefilled->delay_ms : 0);
 }
 
 } // namespace quillane

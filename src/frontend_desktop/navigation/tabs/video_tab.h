@@ -37,12 +37,12 @@ protected:
     void _load_delay(const MediaInfoReport& media_info, const QString& file_path) override;
 
 private:
+    // What the file suggests (core/prefill); the loaders copy it into the fields.
+    std::optional<VideoState> _prefilled;
+
     // Offers the MP4's further tracks; hands the chosen ones to the other pages.
     void _import_tracks(const MediaInfoResult& result);
-    void _generate_chapters(const MediaInfoReport& media_info);
+    void _take_chapters(const MediaInfoReport& media_info);
 };
-
-// The output path proposed for a video input: its last extension replaced by "_new.mp4".
-QString proposed_output_path(const QString& input_path);
 
 } // namespace quillane
