@@ -262,6 +262,34 @@ QUuid QueueManager::add_job(MuxJob job) {
     return id;
 }
 
+void QueueManager::add_jobs(std::vector<MuxJob> jobs) {
+    std::vector<MuxJob> copies;
+    std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        QList<QUuid> ids;
+        for (MuxJob& job : jobs) {
+            const QUuid id = job.job_id;
+            if (!_jobs.contains(id))
+                _queue_order.append(id);
+            _jobs.emplace(id, std::move(job));
+            ids.append(id);
+        }
+        std::vector<std::pair<const MuxJob*, int>> rows;
+        for (const QUuid& id : std::as_const(ids)) {
+            copies.push_back(_jobs.value(id));
+            rows.emplace_back(&*_jobs.constFind(id), static_cast<int>(_queue_order.indexOf(id)));
+        }
+        listeners = _callbacks;
+        store_locked(ids, [&] { _storage->save_jobs(rows); }, failure);
+    }
+    for (const MuxJob& copy : copies)
+        for (QueueCallback* cb : listeners)
+            cb->on_job_added(copy);
+    notify_save_failure(listeners, failure);
+}
+
 namespace {
 QString failure_reason(const std::exception& e) {
     if (const auto* sqlite = dynamic_cast<const SqliteError*>(&e);

@@ -74,6 +74,9 @@ public:
     void unregister_callback(QueueCallback* callback);
 
     QUuid add_job(MuxJob job);
+    // Appends the jobs in their order and stores them in one transaction (all or none are
+    // written); each listener hears of each job.
+    void add_jobs(std::vector<MuxJob> jobs);
     std::optional<MuxJob> get_job(const QUuid& job_id) const;
     // The status alone, without copying the job (the engine asks before every output line).
     std::optional<JobStatus> get_job_status(const QUuid& job_id) const;

@@ -62,7 +62,8 @@ QList<QUuid> fill(QueueManager& queue, const QString& statuses) {
 }
 
 // Runs one step of a queue script on the jobs named by single letters (`ids` maps them):
-//   +abc  add a, b, c        -b  remove b          =ab  a, b COMPLETED    !a  a FAILED
+//   +abc  add a, b, c        *abc  add a, b, c at once (one store transaction)
+//   -b    remove b           =ab  a, b COMPLETED    !a  a FAILED
 //   >a    a PROCESSING       xa  cancel a          ra   retry a           ^c  c to the top
 //   va    a to the bottom    clear  clear completed
 void run_step(QueueManager& queue, QHash<QChar, QUuid>& ids, const QString& step) {
@@ -71,6 +72,15 @@ void run_step(QueueManager& queue, QHash<QChar, QUuid>& ids, const QString& step
         return;
     }
     const QChar op = step.front();
+    if (op == QLatin1Char('*')) {
+        std::vector<MuxJob> jobs;
+        for (QChar name : step.mid(1)) {
+            jobs.push_back(job_named(name));
+            ids.insert(name, jobs.back().job_id);
+        }
+        queue.add_jobs(std::move(jobs));
+        return;
+    }
     for (QChar name : step.mid(1)) {
         const QUuid id = ids.value(name);
         switch (op.unicode()) {
@@ -215,6 +225,10 @@ private slots:
                                                  << "cd";
         QTest::newRow("to the bottom after a removal") << "+abcd -a vb +e"
                                                        << "cdbe";
+        QTest::newRow("added at once after a removal") << "+abc -b *def +g"
+                                                       << "acdefg";
+        QTest::newRow("added at once, then moved") << "*abc ^c -a"
+                                                   << "cb";
     }
     void order_after_reopening_is_the_order_before() {
         QFETCH(QString, script);

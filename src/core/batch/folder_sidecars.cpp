@@ -3,6 +3,8 @@
 #include "core/media/accepted_suffixes.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 
 namespace quillane {
 
@@ -16,25 +18,75 @@ bool is_subtitle_folder(const QString& name) {
     return name.compare(QLatin1String("subs"), Qt::CaseInsensitive) == 0 ||
            name.compare(QLatin1String("subtitles"), Qt::CaseInsensitive) == 0;
 }
-} // namespace
 
-BatchMatch match_folder_sidecars(const QString& folder) {
+// The files of a folder and of its subtitle folders, as `prefix` + their path in it.
+void list_folder(const QString& folder, const QString& prefix, QStringList& videos,
+                 QStringList& others) {
     const QDir dir(folder);
-    QStringList videos;
-    QStringList candidates;
     for (const QString& name : dir.entryList(QDir::Files)) {
         if (has_video_suffix(name))
-            videos << name;
+            videos << prefix + name;
         else
-            candidates << name;
+            others << prefix + name;
     }
     for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!is_subtitle_folder(sub))
             continue;
         for (const QString& name : QDir(dir.filePath(sub)).entryList(QDir::Files))
-            candidates << sub + QLatin1Char('/') + name;
+            others << prefix + sub + QLatin1Char('/') + name;
     }
+}
+
+QString resolved(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+} // namespace
+
+BatchMatch match_folder_sidecars(const QString& folder) {
+    QStringList videos;
+    QStringList candidates;
+    list_folder(folder, QString(), videos, candidates);
     return match_sidecars(videos, candidates);
+}
+
+BatchMatch match_dropped_paths(const QStringList& paths) {
+    QStringList videos;
+    QStringList candidates;
+    QSet<QString> listed_folders;
+    auto list_once = [&](const QString& folder, QStringList& folder_videos) {
+        if (listed_folders.contains(folder))
+            return;
+        listed_folders.insert(folder);
+        list_folder(folder, folder + QLatin1Char('/'), folder_videos, candidates);
+    };
+    // Folders first: a folder dropped together with one of its videos gives all its videos.
+    QList<QFileInfo> files;
+    for (const QString& path : paths) {
+        const QFileInfo info(resolved(path));
+        if (info.isDir())
+            list_once(info.absoluteFilePath(), videos);
+        else if (has_video_suffix(info.fileName()))
+            files << info;
+    }
+    QStringList ignored_videos;
+    for (const QFileInfo& info : std::as_const(files)) {
+        videos << info.absoluteFilePath();
+        // The folder's other videos are not part of the drop; an MP4 among them may still be a
+        // sidecar.
+        list_once(info.absolutePath(), ignored_videos);
+    }
+    const QSet<QString> dropped(videos.cbegin(), videos.cend());
+    for (const QString& video : std::as_const(ignored_videos))
+        if (!dropped.contains(video))
+            candidates << video;
+
+    BatchMatch match = match_sidecars(videos, candidates);
+    for (VideoSidecars& video : match.videos)
+        for (Sidecar& sidecar : video.sidecars)
+            sidecar.path = resolved(sidecar.path);
+    return match;
 }
 
 } // namespace quillane

@@ -12,4 +12,10 @@ namespace quillane {
 // that cannot be read gives an empty result.
 BatchMatch match_folder_sidecars(const QString& folder);
 
+// The batch of a drop (or a command line): every dropped video, and every video of a dropped
+// folder; their candidates are the other files of the videos' folders and of those folders'
+// "Subs" or "Subtitles" folders. Paths in the result are absolute with links resolved, as the
+// pages take files; dropped paths that are neither videos nor folders are left out.
+BatchMatch match_dropped_paths(const QStringList& paths);
+
 } // namespace quillane

@@ -1,0 +1,147 @@
+#include "core/batch/batch_job.h"
+#include "core/batch/folder_sidecars.h"
+#include "core/media/media_info.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillane;
+
+namespace {
+QString media(const char* name) {
+    return QStringLiteral(QUILLANE_TEST_DATA "/media/") + QLatin1String(name);
+}
+
+MediaInfoReport read_report(const QString& path) {
+    return get_media_info(path).report;
+}
+
+QString code(const Language* language) {
+    return language ? language->part3_text() : QStringLiteral("-");
+}
+
+// A folder of copies of the test media under the names a season would have.
+class Season {
+public:
+    Season() { QVERIFY(_dir.isValid()); }
+    QString path(const QString& name) const { return QDir(_dir.path()).filePath(name); }
+    QString folder() const { return _dir.path(); }
+    void copy(const char* source, const QString& name) const {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        QVERIFY2(QFile::copy(media(source), path(name)), qPrintable(name));
+    }
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+private:
+    QTemporaryDir _dir;
+};
+
+// The draft of the one video a folder holds.
+BatchDraft only_draft(const QString& folder, const QString& output_folder = {}) {
+    const BatchMatch match = match_dropped_paths({folder});
+    if (match.videos.size() != 1)
+        return BatchDraft{.video = {}, .job = {}, .problem = QStringLiteral("not one video")};
+    return draft_batch_job(match.videos.front(), &read_report, output_folder);
+}
+} // namespace
+
+class TestBatchJob : public QObject {
+    Q_OBJECT
+private slots:
+    // An MP4 with further tracks gives them all, as its import with every row ticked, before
+    // the sidecars; the sidecars' name rules read only the words after the video's name.
+    void video_tracks_then_sidecars_with_their_name_rules() {
+        Season season;
+        season.copy("video.mp4", QStringLiteral("The Show S01E01.mp4"));
+        season.copy("audio.aac", QStringLiteral("The Show S01E01.DELAY 250ms.aac"));
+        season.copy("subs.srt", QStringLiteral("The Show S01E01.forced.fre.srt"));
+        season.copy("subs.srt", QStringLiteral("Subs/The Show S01E01.srt"));
+        season.copy("chapters.txt", QStringLiteral("The Show S01E01.chapters.txt"));
+
+        const BatchDraft draft = only_draft(season.folder());
+        QVERIFY2(draft.job, qPrintable(draft.problem));
+        const MuxJob& job = *draft.job;
+        QCOMPARE(job.video->input_file, season.path(QStringLiteral("The Show S01E01.mp4")));
+        const MediaInfoReport video = read_report(job.video->input_file);
+        QCOMPARE(job.audio_tracks.size(), video.audio_tracks.size() + 1);
+        QCOMPARE(job.audio_tracks.front().track_id, video.audio_tracks.front().track_id());
+        QCOMPARE(code(job.audio_tracks.front().language), QStringLiteral("eng"));
+        const AudioState& sidecar_audio = job.audio_tracks.back();
+        QCOMPARE(sidecar_audio.delay_ms, 250);
+        QCOMPARE(code(sidecar_audio.language), QStringLiteral("-"));
+
+        // Sidecars in natural order of their paths: "Subs/…" before "The Show…".
+        QCOMPARE(job.subtitle_tracks.size(), video.text_tracks.size() + 2);
+        const SubtitleState& forced = job.subtitle_tracks.back();
+        QVERIFY(forced.input_file.endsWith(QLatin1String("forced.fre.srt")));
+        QVERIFY(forced.forced);
+        QCOMPARE(code(forced.language), QStringLiteral("fra"));
+        QCOMPARE(forced.track_id, std::nullopt);
+        // "The" would read as a language code (Chitwania Tharu) in the whole name.
+        const SubtitleState& plain = job.subtitle_tracks[video.text_tracks.size()];
+        QVERIFY(plain.input_file.contains(QLatin1String("/Subs/")));
+        QCOMPARE(code(plain.language), QStringLiteral("-"));
+        QVERIFY(!plain.forced);
+
+        QVERIFY(job.chapters && job.chapters->chapters->contains(QLatin1String("Middle Part")));
+        QCOMPARE(job.output_file, season.path(QStringLiteral("The Show S01E01_new.mp4")));
+    }
+
+    void output_folder_keeps_the_proposed_name() {
+        Season season;
+        season.copy("video.avi", QStringLiteral("Movie.avi"));
+        const BatchDraft draft = only_draft(season.folder(), QStringLiteral("/out"));
+        QVERIFY2(draft.job, qPrintable(draft.problem));
+        QCOMPARE(draft.job->output_file, QStringLiteral("/out/Movie_new.mp4"));
+    }
+
+    // A file a page would refuse makes the row's problem; the job is never half built.
+    void refused_files_name_the_file_and_the_reason_data() {
+        QTest::addColumn<QString>("sidecar"); // written with text that is no media
+        QTest::addColumn<QString>("video_source");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("audio file without audio")
+            << "E01.eng.ac3" << "video.avi" << "E01.eng.ac3 does not contain any audio tracks.";
+        QTest::newRow("subtitle file without text")
+            << "E01.idx" << "video.avi" << "E01.idx does not contain any subtitle tracks.";
+        QTest::newRow("video without video")
+            << "" << "audio.aac" << "No video track found in file: ";
+    }
+
+    void refused_files_name_the_file_and_the_reason() {
+        QFETCH(QString, sidecar);
+        QFETCH(QString, video_source);
+        QFETCH(QString, problem);
+        Season season;
+        season.copy(video_source.toLatin1().constData(), QStringLiteral("E01.avi"));
+        if (!sidecar.isEmpty())
+            season.write(sidecar, "not a media file\n");
+        const BatchDraft draft = only_draft(season.folder());
+        QVERIFY(!draft.job);
+        QVERIFY2(draft.problem.startsWith(problem), qPrintable(draft.problem));
+    }
+
+    void unreadable_files_are_problems_too() {
+        Season season;
+        season.copy("video.avi", QStringLiteral("E01.avi"));
+        season.write(QStringLiteral("E01.txt"), "\xff\xfe not UTF-8");
+        BatchDraft draft = only_draft(season.folder());
+        QVERIFY(!draft.job);
+        QVERIFY2(draft.problem.contains(QLatin1String("not valid UTF-8")), qPrintable(draft.problem));
+
+        const BatchMatch match = match_dropped_paths({season.folder()});
+        draft = draft_batch_job(match.videos.front(), [](const QString&) -> MediaInfoReport {
+            throw MediaInfoError(QStringLiteral("gone"));
+        });
+        QCOMPARE(draft.problem, QStringLiteral("E01.avi cannot be read: gone"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchJob)
+#include "test_batch_job.moc"
