@@ -1,5 +1,6 @@
 #include "frontend_desktop/file_opener.h"
 
+#include "core/batch/folder_sidecars.h"
 #include "core/logger.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
@@ -81,7 +82,12 @@ FileOpener::FileOpener(MainWindow& window)
 }
 
 void FileOpener::open(const QStringList& paths) {
-    bool video_seen = false;
+    if (is_batch_drop(paths)) {
+        LOG().info(QStringLiteral("Opening %1 paths from outside as a batch").arg(paths.size()),
+                   LogSource::FE);
+        emit GSigs().batch_requested(paths);
+        return;
+    }
     for (const QString& path : paths) {
         const QString name = QFileInfo(path).fileName();
         const FileKind kind = file_kind(path);
@@ -89,11 +95,8 @@ void FileOpener::open(const QStringList& paths) {
             _refused.append(QStringLiteral("%1 (not found)").arg(name));
         } else if (kind == FileKind::Unknown) {
             _refused.append(QStringLiteral("%1 (unknown kind)").arg(name));
-        } else if (kind == FileKind::Video && video_seen) {
-            _refused.append(QStringLiteral("%1 (one video at a time)").arg(name));
         } else if (kind == FileKind::Video) {
             // The video's import may reset the track pages: it goes before every other file.
-            video_seen = true;
             _pending.prepend(path);
         } else {
             _pending.append(path);

@@ -16,13 +16,14 @@ enum class FileKind { Video, Audio, Subtitle, Chapters, Unknown };
 FileKind file_kind(const QString& path);
 
 // Puts files from outside (the command line, a second start) on their pages as if each had been
-// dropped there: the first video on the video page (with its import), each audio and subtitle
+// dropped there: the video on the video page (with its import), each audio and subtitle
 // file on a new track page, a ".txt" on the chapters page. Files are taken one after another,
 // each once the window is no longer busy with the one before, so that the video's import
 // comes first and cannot sweep away the track pages made for later files. While a dialog is
 // open (a question in the middle of adding a job, say) files wait for it to close, so that they
-// never slip into what that dialog is deciding about. Files that are
-// missing or of no known kind, and further videos, are named in the status bar at the end.
+// never slip into what that dialog is deciding about. Files that are missing or of no known kind
+// are named in the status bar at the end. Several videos or a folder open the batch dialog
+// instead.
 class FileOpener : public QObject {
     Q_OBJECT
 public:

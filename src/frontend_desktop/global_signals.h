@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace quillane {
 
@@ -29,6 +30,8 @@ signals:
     // The input pages let go of what they held: the video page was emptied, or files came from
     // outside. A job being edited is no longer what the pages hold.
     void pages_input_replaced();
+    // Several videos or folders were dropped or opened: one job per video (the batch dialog).
+    void batch_requested(const QStringList& paths);
 
 private:
     friend GlobalSignals& GSigs();

@@ -4,8 +4,10 @@
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"
+#include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/tab_registry.h"
 #include "frontend_desktop/utils/general_worker.h"
+#include "frontend_desktop/widgets/batch_dialog.h"
 #include "frontend_desktop/widgets/color_scheme.h"
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
 #include "frontend_desktop/widgets/widget_helpers.h"
@@ -57,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent, PageBuilding page_building)
     connect(&hub, &GlobalSignals::main_window_progress_bar_busy, this,
             &MainWindow::set_progress_bar_busy);
     connect(&hub, &GlobalSignals::switch_to_settings, this, &MainWindow::switch_to_settings);
+    connect(&hub, &GlobalSignals::batch_requested, this, &MainWindow::open_batch);
 
     status_bar = new QStatusBar(this);
     setStatusBar(status_bar);
@@ -196,6 +199,20 @@ void MainWindow::show_page(int index) {
     stacked_widget->setCurrentIndex(index);
     if (QAbstractButton* button = nav->tab_button_group->button(index))
         button->setChecked(true);
+}
+
+void MainWindow::open_batch(const QStringList& paths) {
+    build_remaining_pages();
+    auto* output = qobject_cast<OutputTab*>(tabs.at(Tabs::Output));
+    auto* dialog = new BatchDialog(paths, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &BatchDialog::jobs_accepted, this, [output](std::vector<MuxJob> jobs) {
+        if (output)
+            output->add_batch_jobs(std::move(jobs));
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void MainWindow::switch_to_settings() {

@@ -75,6 +75,9 @@ public slots:
     void reset_all_tabs();
     // Shows the page of that stack index and checks its navigation button.
     void show_page(int index);
+    // Opens a batch dialog for these paths; the jobs it accepts go to the queue through the
+    // output page.
+    void open_batch(const QStringList& paths);
     // The pages are empty again (Reset, or Add to Queue with "Reset Tabs on Add"): nothing is
     // left to reset, so the Reset button goes until a page takes a file.
     void on_pages_reset();

@@ -121,7 +121,7 @@ private slots:
         FileOpener opener(window);
         opener.open({test_media("audio.aac"), test_media("video.avi"), test_media("audio_sbr.m4a"),
                      test_media("subs.srt"), test_media("chapters.txt"), unknown,
-                     test_media("video.h264"), tmp.filePath("gone.srt")});
+                     tmp.filePath("gone.srt")});
 
         auto* video = qobject_cast<VideoTab*>(window.tabs.at(Tabs::Video));
         QTRY_COMPARE(video->input_entry->toPlainText(), test_media("video.avi"));
@@ -135,8 +135,7 @@ private slots:
                      QString::fromUtf8(read_file(test_media("chapters.txt"))));
         QTRY_VERIFY(window.isEnabled());
         QTRY_COMPARE(window.status_bar->currentMessage(),
-                     QStringLiteral("Not opened: notes.pdf (unknown kind), video.h264 (one video "
-                                    "at a time), gone.srt (not found)"));
+                     QStringLiteral("Not opened: notes.pdf (unknown kind), gone.srt (not found)"));
         QCOMPARE(window.stacked_widget->currentIndex(), tab_index(Tabs::Video));
         QCOMPARE(answers.unexpected(), 0);
 
@@ -144,6 +143,37 @@ private slots:
         opener.open({test_media("audio.aac")});
         QTRY_COMPARE(page_files(window.tabs.at(Tabs::Audio)).size(), 3);
         QTRY_VERIFY(window.isEnabled());
+    }
+
+    // Several videos or a folder become a batch, handed on untouched; the pages stay as they were.
+    void several_videos_or_a_folder_open_the_batch_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("two videos") << QStringList{test_media("video.avi"), test_media("video.h264")}
+                                    << true;
+        QTest::newRow("a folder") << QStringList{QFileInfo(test_media("video.avi")).path()} << true;
+        QTest::newRow("one video with its files")
+            << QStringList{test_media("video.avi"), test_media("subs.srt")} << false;
+    }
+    void several_videos_or_a_folder_open_the_batch() {
+        QFETCH(QStringList, paths);
+        QFETCH(bool, batch);
+        MainWindow window;
+        QSignalSpy requests(&GSigs(), &GlobalSignals::batch_requested);
+        // The window's own dialog is not wanted here: only what reaches it.
+        QObject::disconnect(&GSigs(), &GlobalSignals::batch_requested, &window, nullptr);
+        FileOpener opener(window);
+        opener.open(paths);
+        auto* video = qobject_cast<VideoTab*>(window.tabs.at(Tabs::Video));
+        if (batch) {
+            QCOMPARE(requests.count(), 1);
+            QCOMPARE(requests.front().front().toStringList(), paths);
+            QVERIFY(video->input_entry->toPlainText().isEmpty());
+        } else {
+            QCOMPARE(requests.count(), 0);
+            QTRY_COMPARE(video->input_entry->toPlainText(), test_media("video.avi"));
+            QTRY_VERIFY(window.isEnabled());
+        }
     }
 
     // At start only the first page is built; a file may need the others.

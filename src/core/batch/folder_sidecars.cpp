@@ -44,6 +44,18 @@ QString resolved(const QString& path) {
 }
 } // namespace
 
+bool is_batch_drop(const QStringList& paths) {
+    int videos = 0;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            return true;
+        if (has_video_suffix(info.fileName()) && ++videos > 1)
+            return true;
+    }
+    return false;
+}
+
 BatchMatch match_folder_sidecars(const QString& folder) {
     QStringList videos;
     QStringList candidates;

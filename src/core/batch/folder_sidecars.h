@@ -18,4 +18,8 @@ BatchMatch match_folder_sidecars(const QString& folder);
 // pages take files; dropped paths that are neither videos nor folders are left out.
 BatchMatch match_dropped_paths(const QStringList& paths);
 
+// Whether a drop asks for a batch: a folder among the paths, or more than one video. One video
+// (with or without other files) keeps the road through the pages.
+bool is_batch_drop(const QStringList& paths);
+
 } // namespace quillane

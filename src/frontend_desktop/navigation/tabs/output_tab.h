@@ -72,6 +72,9 @@ public:
 
     void rebuild_table();
     void stop_queue();
+    // A batch's jobs, queued in their order in one store transaction; then, as after "Add to
+    // Queue", the queue starts when the settings ask for it.
+    void add_batch_jobs(std::vector<MuxJob> jobs);
 
 signals:
     // Emitted by the queue listener, possibly on the worker thread.

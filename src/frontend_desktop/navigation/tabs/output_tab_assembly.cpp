@@ -104,6 +104,18 @@ void OutputTab::_on_add_clicked() {
         _start_queue();
 }
 
+void OutputTab::add_batch_jobs(std::vector<MuxJob> jobs) {
+    if (jobs.empty())
+        return;
+    const size_t count = jobs.size();
+    queue_manager.add_jobs(std::move(jobs));
+    show_tip(count == 1 ? QStringLiteral("Job added to queue")
+                        : QStringLiteral("%1 jobs added to queue").arg(count),
+             ADDED_TIP_MS);
+    if (Conf().output_start_on_add() && !worker)
+        _start_queue();
+}
+
 bool OutputTab::_collect_inputs(MuxJob& job) {
     auto* video = page_of<VideoTab>(main_window, Tabs::Video);
     if (!video || !video->is_tab_ready()) {

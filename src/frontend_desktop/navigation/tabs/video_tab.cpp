@@ -1,9 +1,11 @@
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
+#include "core/batch/folder_sidecars.h"
 #include "core/logger.h"
 #include "core/prefill/output_path.h"
 #include "core/prefill/track_prefill.h"
 #include "core/prefill/video_import.h"
+#include "frontend_desktop/context.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
@@ -11,6 +13,9 @@
 #include "frontend_desktop/widgets/track_import_dialog.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -52,6 +57,33 @@ VideoTab::VideoTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, DND_EXTENSIO
     content_layout->insertWidget(content_layout->indexOf(title_combo), title_entry);
     content_layout->setContentsMargins(0, 0, 9, 0);
     content_layout->addStretch();
+
+    batch_button = new QPushButton(QStringLiteral("Add Folder..."));
+    batch_button->setToolTip(QStringLiteral(
+        "One job for every video of a folder, each with its audio, subtitle and chapter files"));
+    connect(batch_button, &QPushButton::clicked, this, &VideoTab::_choose_batch_folder);
+    auto* batch_row = new QHBoxLayout;
+    batch_row->addWidget(batch_button);
+    batch_row->addStretch();
+    content_layout->insertLayout(1, batch_row);
+    input_entry->set_accept_dir(true);
+    open_file_btn->set_accept_dir(true);
+}
+
+void VideoTab::_handle_dropped_file(const QStringList& paths) {
+    if (is_batch_drop(paths)) {
+        emit GSigs().batch_requested(paths);
+        return;
+    }
+    BaseTab::_handle_dropped_file(paths);
+}
+
+void VideoTab::_choose_batch_folder() {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Select Folder of Videos"),
+        context().last_used_path.value_or(QString()));
+    if (!folder.isEmpty())
+        emit GSigs().batch_requested({folder});
 }
 
 bool VideoTab::is_tab_ready() const {

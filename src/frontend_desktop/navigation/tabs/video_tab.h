@@ -5,6 +5,7 @@
 #include "frontend_desktop/navigation/tabs/base_tab.h"
 
 class QLineEdit;
+class QPushButton;
 
 namespace quillane {
 
@@ -22,12 +23,16 @@ public:
     bool is_tab_ready() const override;
     std::optional<VideoState> export_state() const override;
     Q_INVOKABLE void reset_tab() override;
+    // Several videos or a folder go to the batch; one video is taken here.
+    void _handle_dropped_file(const QStringList& paths) override;
     // A queued job's video back on the page: its file is inspected again, then the stored
     // language, title and delay replace what the file suggests. Offers no track import.
     void load_state(const VideoState& state);
 
     // The video title is free text without presets; it takes title_combo's place.
     QLineEdit* title_entry;
+    // "Add Folder...": a batch of one job per video of a chosen folder.
+    QPushButton* batch_button;
 
 protected:
     void _on_media_info_finished(const MediaInfoResult& result) override;
@@ -37,6 +42,8 @@ protected:
     void _load_delay(const MediaInfoReport& media_info, const QString& file_path) override;
 
 private:
+    void _choose_batch_folder();
+
     // What the file suggests (core/prefill); the loaders copy it into the fields.
     std::optional<VideoState> _prefilled;
 
