@@ -282,7 +282,8 @@ void QueueManager::add_jobs(std::vector<MuxJob> jobs) {
             rows.emplace_back(&*_jobs.constFind(id), static_cast<int>(_queue_order.indexOf(id)));
         }
         listeners = _callbacks;
-        store_locked(ids, [&] { _storage->save_jobs(rows); }, failure);
+        store_locked(
+            ids, [&] { _storage->save_jobs(rows); }, failure);
     }
     for (const MuxJob& copy : copies)
         for (QueueCallback* cb : listeners)

@@ -107,11 +107,16 @@ private slots:
         QTest::addColumn<QString>("video_source");
         QTest::addColumn<QString>("problem");
         QTest::newRow("audio file without audio")
-            << "E01.eng.ac3" << "video.avi" << "E01.eng.ac3 does not contain any audio tracks.";
+            << "E01.eng.ac3"
+            << "video.avi"
+            << "E01.eng.ac3 does not contain any audio tracks.";
         QTest::newRow("subtitle file without text")
-            << "E01.idx" << "video.avi" << "E01.idx does not contain any subtitle tracks.";
-        QTest::newRow("video without video")
-            << "" << "audio.aac" << "No video track found in file: ";
+            << "E01.idx"
+            << "video.avi"
+            << "E01.idx does not contain any subtitle tracks.";
+        QTest::newRow("video without video") << ""
+                                             << "audio.aac"
+                                             << "No video track found in file: ";
     }
 
     void refused_files_name_the_file_and_the_reason() {
@@ -133,7 +138,8 @@ private slots:
         season.write(QStringLiteral("E01.txt"), "\xff\xfe not UTF-8");
         BatchDraft draft = only_draft(season.folder());
         QVERIFY(!draft.job);
-        QVERIFY2(draft.problem.contains(QLatin1String("not valid UTF-8")), qPrintable(draft.problem));
+        QVERIFY2(draft.problem.contains(QLatin1String("not valid UTF-8")),
+                 qPrintable(draft.problem));
 
         const BatchMatch match = match_dropped_paths({season.folder()});
         draft = draft_batch_job(match.videos.front(), [](const QString&) -> MediaInfoReport {

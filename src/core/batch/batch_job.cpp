@@ -109,10 +109,12 @@ void take_sidecar(MuxJob& job, const Sidecar& sidecar, const ReportReader& read)
         taken = true;
     }
     if (!taken) {
-        const QString noun = sidecar.kind == SidecarKind::Audio      ? QStringLiteral("audio")
-                             : sidecar.kind == SidecarKind::Subtitle ? QStringLiteral("subtitle")
-                                                                     : QStringLiteral("audio or subtitle");
-        throw Refusal(QStringLiteral("%1 does not contain any %2 tracks.").arg(file_name(path), noun));
+        const QString noun = sidecar.kind == SidecarKind::Audio ? QStringLiteral("audio")
+                             : sidecar.kind == SidecarKind::Subtitle
+                                 ? QStringLiteral("subtitle")
+                                 : QStringLiteral("audio or subtitle");
+        throw Refusal(
+            QStringLiteral("%1 does not contain any %2 tracks.").arg(file_name(path), noun));
     }
 }
 } // namespace
@@ -131,9 +133,8 @@ BatchDraft draft_batch_job(const VideoSidecars& match, const ReportReader& read,
     }
     keep_last_default(job.audio_tracks);
     keep_last_default(job.subtitle_tracks);
-    job.output_file = output_folder.isEmpty()
-                          ? proposed_output_path(match.video)
-                          : proposed_output_path_in(match.video, output_folder);
+    job.output_file = output_folder.isEmpty() ? proposed_output_path(match.video)
+                                              : proposed_output_path_in(match.video, output_folder);
     draft.job = std::move(job);
     return draft;
 }

@@ -1,10 +1,17 @@
 #include "core/batch/folder_sidecars.h"
 
 #include "core/media/accepted_suffixes.h"
+#include "core/prefill/output_path.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 namespace quillane {
 
@@ -35,6 +42,38 @@ void list_folder(const QString& folder, const QString& prefix, QStringList& vide
         for (const QString& name : QDir(dir.filePath(sub)).entryList(QDir::Files))
             others << prefix + sub + QLatin1Char('/') + name;
     }
+}
+
+// Qt's listings leave out names that are no UTF-8 text; the batch names them instead of
+// dropping them without a word.
+QStringList names_not_utf8(const QString& folder) {
+    QStringList names;
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(name);
+        if (decoder.hasError())
+            names << QDir(folder).filePath(text);
+    }
+    ::closedir(dir);
+#else
+    Q_UNUSED(folder);
+#endif
+    return names;
+}
+
+// The listed videos that are the outputs other listed videos propose.
+QStringList earlier_outputs(const QStringList& videos) {
+    const QSet<QString> listed(videos.cbegin(), videos.cend());
+    QStringList outputs;
+    for (const QString& video : videos)
+        if (const QString output = proposed_output_path(video); listed.contains(output))
+            outputs << output;
+    return outputs;
 }
 
 QString resolved(const QString& path) {
@@ -82,6 +121,8 @@ BatchMatch match_dropped_paths(const QStringList& paths) {
         else if (has_video_suffix(info.fileName()))
             files << info;
     }
+    for (const QString& output : earlier_outputs(videos))
+        videos.removeAll(output);
     QStringList ignored_videos;
     for (const QFileInfo& info : std::as_const(files)) {
         videos << info.absoluteFilePath();
@@ -98,6 +139,10 @@ BatchMatch match_dropped_paths(const QStringList& paths) {
     for (VideoSidecars& video : match.videos)
         for (Sidecar& sidecar : video.sidecars)
             sidecar.path = resolved(sidecar.path);
+    for (const QString& folder : std::as_const(listed_folders))
+        for (const QString& name : names_not_utf8(folder))
+            match.unmatched.append(
+                {.path = name, .reason = UnmatchedReason::NameNotUtf8, .videos = {}});
     return match;
 }
 

@@ -15,7 +15,9 @@ BatchMatch match_folder_sidecars(const QString& folder);
 // The batch of a drop (or a command line): every dropped video, and every video of a dropped
 // folder; their candidates are the other files of the videos' folders and of those folders'
 // "Subs" or "Subtitles" folders. Paths in the result are absolute with links resolved, as the
-// pages take files; dropped paths that are neither videos nor folders are left out.
+// pages take files; dropped paths that are neither videos nor folders are left out. A listed MP4
+// that is the output another video of its folder proposes ("Show_new.mp4" beside "Show.avi") is
+// an earlier result, no video. Files whose names are no UTF-8 text are listed as unmatched.
 BatchMatch match_dropped_paths(const QStringList& paths);
 
 // Whether a drop asks for a batch: a folder among the paths, or more than one video. One video

@@ -33,7 +33,9 @@ struct VideoSidecars {
     QList<Sidecar> sidecars; // in natural order of their paths
 };
 
-enum class UnmatchedReason { NoVideo, SeveralVideos };
+// NameNotUtf8: a file whose name is no UTF-8 text, which cannot be opened by that name; its path
+// shows the bytes that are no text as U+FFFD.
+enum class UnmatchedReason { NoVideo, SeveralVideos, NameNotUtf8 };
 
 struct UnmatchedSidecar {
     QString path;

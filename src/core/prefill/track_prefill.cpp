@@ -155,16 +155,14 @@ std::optional<VideoState> prefill_video_state(const MediaInfoReport& report,
 
 template <>
 AudioState prefill_track_state<AudioState>(const MediaInfoReport& report, const QString& file_path,
-                                           std::optional<int> track_id,
-                                           const RuleName& rule_name) {
+                                           std::optional<int> track_id, const RuleName& rule_name) {
     return prefill_audio_state(report, file_path, track_id, rule_name);
 }
 
 template <>
-SubtitleState prefill_track_state<SubtitleState>(const MediaInfoReport& report,
-                                                 const QString& file_path,
-                                                 std::optional<int> track_id,
-                                                 const RuleName& rule_name) {
+SubtitleState
+prefill_track_state<SubtitleState>(const MediaInfoReport& report, const QString& file_path,
+                                   std::optional<int> track_id, const RuleName& rule_name) {
     return prefill_subtitle_state(report, file_path, track_id, rule_name);
 }
 

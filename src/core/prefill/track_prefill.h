@@ -57,8 +57,7 @@ std::optional<int> automatic_subtitle_track_id(const MediaInfoReport& report,
 AudioState prefill_audio_state(const MediaInfoReport& report, const QString& file_path,
                                std::optional<int> track_id, const RuleName& rule_name = {});
 SubtitleState prefill_subtitle_state(const MediaInfoReport& report, const QString& file_path,
-                                     std::optional<int> track_id,
-                                     const RuleName& rule_name = {});
+                                     std::optional<int> track_id, const RuleName& rule_name = {});
 // The video page shows the first video track; nothing when the file has none.
 std::optional<VideoState> prefill_video_state(const MediaInfoReport& report,
                                               const QString& file_path);

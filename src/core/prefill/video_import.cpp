@@ -19,8 +19,8 @@ std::vector<int> ids_of(const std::vector<MediaInfoTrack>& tracks) {
 bool offers_track_import(const MediaInfoReport& report, const QString& video_path) {
     const QString suffix = QFileInfo(video_path).suffix().toLower();
     const bool mp4 = suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v");
-    const bool further_tracks = !report.audio_tracks.empty() || !report.text_tracks.empty() ||
-                                !report.menu_tracks.empty();
+    const bool further_tracks =
+        !report.audio_tracks.empty() || !report.text_tracks.empty() || !report.menu_tracks.empty();
     return mp4 && further_tracks;
 }
 

@@ -44,8 +44,7 @@ MediaInfoReport read_report(const QString& path) {
 }
 
 // "English “Commentary” (Default)"; "No language" for a track without one.
-QString track_text(const Language* language, const QString& title, bool is_default,
-                   bool forced) {
+QString track_text(const Language* language, const QString& title, bool is_default, bool forced) {
     QString text = language ? language->name_text() : QStringLiteral("No language");
     if (!title.isEmpty())
         text += QStringLiteral(" \u201c%1\u201d").arg(title);
@@ -68,7 +67,11 @@ template <class State> QString files_of(const std::vector<State>& states) {
 
 QString unmatched_text(const UnmatchedSidecar& file) {
     if (file.reason == UnmatchedReason::NoVideo)
-        return QStringLiteral("%1: no video has this name").arg(QDir::toNativeSeparators(file.path));
+        return QStringLiteral("%1: no video has this name")
+            .arg(QDir::toNativeSeparators(file.path));
+    if (file.reason == UnmatchedReason::NameNotUtf8)
+        return QStringLiteral("%1: its name is not valid UTF-8, so it cannot be opened by it")
+            .arg(QDir::toNativeSeparators(file.path));
     QStringList videos;
     for (const QString& video : file.videos)
         videos << file_name(video);
@@ -104,8 +107,8 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(TICK, QHeaderView::ResizeToContents);
     header->setStretchLastSection(true);
-    for (const auto& [column, width] : {std::pair{VIDEO, 220}, {AUDIO, 160}, {SUBTITLES, 180},
-                                        {CHAPTERS, 70}, {OUTPUT, 220}})
+    for (const auto& [column, width] :
+         {std::pair{VIDEO, 220}, {AUDIO, 160}, {SUBTITLES, 180}, {CHAPTERS, 70}, {OUTPUT, 220}})
         _table->setColumnWidth(column, width);
     connect(_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() == TICK)
@@ -198,8 +201,7 @@ void BatchDialog::_take_match(const BatchMatch& match) {
         tick->setFlags(Qt::ItemIsUserCheckable);
         tick->setCheckState(Qt::Unchecked);
         _table->setItem(row, TICK, tick);
-        set_cell(_table, row, VIDEO, file_name(video.video),
-                 QDir::toNativeSeparators(video.video));
+        set_cell(_table, row, VIDEO, file_name(video.video), QDir::toNativeSeparators(video.video));
         set_cell(_table, row, STATE, QStringLiteral("Waiting"));
     }
     for (const UnmatchedSidecar& file : match.unmatched)
@@ -228,12 +230,12 @@ void BatchDialog::_read_next() {
     set_cell(_table, _next_row, STATE, QStringLiteral("Reading..."));
     auto* worker =
         new GeneralWorker(this, [match] { return draft_batch_job(match, &read_report); });
-    connect(worker, &GeneralWorker::job_finished, this, [this](const QVariant& result) {
-        _take_draft(result.value<BatchDraft>());
-    });
-    connect(worker, &GeneralWorker::job_failed, this, [this, video = match.video](const QString& message) {
-        _take_draft(BatchDraft{.video = video, .job = std::nullopt, .problem = message});
-    });
+    connect(worker, &GeneralWorker::job_finished, this,
+            [this](const QVariant& result) { _take_draft(result.value<BatchDraft>()); });
+    connect(worker, &GeneralWorker::job_failed, this,
+            [this, video = match.video](const QString& message) {
+                _take_draft(BatchDraft{.video = video, .job = std::nullopt, .problem = message});
+            });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
 }
@@ -272,9 +274,8 @@ void BatchDialog::_cancel_clicked() {
 }
 
 void BatchDialog::_choose_folder() {
-    const QString start = _output_folder.isEmpty()
-                              ? context().last_used_path.value_or(QString())
-                              : _output_folder;
+    const QString start =
+        _output_folder.isEmpty() ? context().last_used_path.value_or(QString()) : _output_folder;
     const QString chosen =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select Output Folder"), start);
     if (chosen.isEmpty()) {
@@ -413,7 +414,8 @@ void BatchDialog::_add_clicked() {
     if (!existing.isEmpty()) {
         QStringList listed = existing.mid(0, LISTED_EXISTING_OUTPUTS);
         if (existing.size() > LISTED_EXISTING_OUTPUTS)
-            listed << QStringLiteral("... and %1 more").arg(existing.size() - LISTED_EXISTING_OUTPUTS);
+            listed
+                << QStringLiteral("... and %1 more").arg(existing.size() - LISTED_EXISTING_OUTPUTS);
         QMessageBox box(QMessageBox::Question, QStringLiteral("Output Files Exist"),
                         QStringLiteral("%1 of the output files already exist:\n\n%2\n\n"
                                        "Do you want to overwrite them?")
@@ -427,7 +429,8 @@ void BatchDialog::_add_clicked() {
         box.setDefaultButton(leave_out);
         exec_enabled(box);
         if (box.clickedButton() == leave_out) {
-            std::erase_if(jobs, [](const MuxJob& job) { return QFileInfo::exists(job.output_file); });
+            std::erase_if(jobs,
+                          [](const MuxJob& job) { return QFileInfo::exists(job.output_file); });
         } else if (box.clickedButton() != overwrite) {
             return;
         }

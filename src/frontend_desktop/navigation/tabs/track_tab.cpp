@@ -103,8 +103,8 @@ void TrackTabOf<State>::_load_media_info_into_tree(const MediaInfoReport& media_
         return;
     }
     this->_fill_tree_from_track(*shown);
-    _prefilled = prefill_track_state<State>(
-        media_info, this->input_entry->toPlainText().trimmed(), selected_track_id);
+    _prefilled = prefill_track_state<State>(media_info, this->input_entry->toPlainText().trimmed(),
+                                            selected_track_id);
 }
 
 template <class State>

@@ -15,8 +15,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -79,9 +79,9 @@ void VideoTab::_handle_dropped_file(const QStringList& paths) {
 }
 
 void VideoTab::_choose_batch_folder() {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Select Folder of Videos"),
-        context().last_used_path.value_or(QString()));
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder of Videos"),
+                                          context().last_used_path.value_or(QString()));
     if (!folder.isEmpty())
         emit GSigs().batch_requested({folder});
 }
