@@ -1,5 +1,6 @@
 // Runs the real MP4Box when it is on the PATH and checks the file it writes with MediaInfo.
 #include "core/media/media_info.h"
+#include "core/process/mp4box_check.h"
 #include "core/video_muxer.h"
 
 #include <QFile>
@@ -32,6 +33,16 @@ bool has_language(const MediaInfoTrack& track, const QString& name) {
 class TestRealMp4box : public QObject {
     Q_OBJECT
 private slots:
+    void the_real_mp4box_is_recognised() {
+        const QString mp4box = find_mp4box();
+        if (mp4box.isEmpty())
+            QSKIP("MP4Box is not on the PATH: the real-mp4box test did not run");
+        const Mp4boxCheck check = check_mp4box(mp4box);
+        QVERIFY2(check.is_mp4box(), qPrintable(check.reason));
+        QVERIFY2(check.version.startsWith(QStringLiteral("MP4Box - GPAC version ")),
+                 qPrintable(check.version));
+    }
+
     void mux_and_inspect() {
         const QString mp4box = find_mp4box();
         if (mp4box.isEmpty())
