@@ -20,6 +20,8 @@ signals:
     void main_window_progress_bar_busy(bool busy);
     void preset_titles_updated();
     void switch_to_settings();
+    // The MP4Box in use was set outside the settings page (located when the queue started).
+    void mp4box_path_changed(const QString& path);
     void chapters_updated(const QString& chapters);
     void video_audio_tracks_detected(const quillane::MediaInfoReport& media_info,
                                      const QString& file_path, const QList<int>& track_ids);

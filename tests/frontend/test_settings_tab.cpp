@@ -37,6 +37,20 @@ QString config_text() {
 }
 
 QList<QString> g_errors;
+
+// Points the MP4Box stand-in at a scenario (see fake_mp4box.cpp) for the programs started next.
+void use_scenario(const QString& folder, const QByteArray& scenario) {
+    const QString path = QDir(folder).filePath(QStringLiteral("scenario.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(scenario);
+    qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
+}
+
+const QByteArray VERSION_SCENARIO =
+    "transcript=" + QByteArray(QUILLANE_TEST_DATA) + "/mp4box/version.txt\n";
+const QString FAKE_VERSION =
+    QStringLiteral("MP4Box - GPAC version 26.08-DEV-rev27-gd34570e3d-master");
 } // namespace
 
 class TestSettingsTab : public QObject {
@@ -234,6 +248,59 @@ private slots:
 #endif
         QCOMPARE(page.mp4box_line_edit->text(), choose ? chosen : before);
         QVERIFY(config_text().contains(QStringLiteral("mp4box_path = \"\"")));
+    }
+
+    void version_of_the_mp4box_in_use_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("shown"); // the start of the label's text
+        QTest::newRow("MP4Box") << FAKE_MP4BOX << VERSION_SCENARIO << FAKE_VERSION;
+        QTest::newRow("not found") << "" << QByteArray()
+                                   << "No program named \"mp4box\" is on the PATH.";
+        QTest::newRow("not MP4Box")
+            << FAKE_MP4BOX << QByteArray()
+            << QStringLiteral("\"%1\" printed nothing for -version").arg(FAKE_MP4BOX);
+    }
+    void version_of_the_mp4box_in_use() {
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, shown);
+        QTemporaryDir bin;
+        ScopedPath path(bin.path());
+        // Slow to answer: the page is built, and usable, before the answer is in.
+        use_scenario(bin.path(), scenario + "start_delay_ms=300\n");
+        Conf().set_mp4box_path(stored);
+        GeneralSettingsTab page;
+        page.show(); // read when the page is seen, not at every start
+        QCOMPARE(page.mp4box_version_label->text(), QStringLiteral("Checking MP4Box..."));
+        QTRY_VERIFY2(page.mp4box_version_label->text().startsWith(shown),
+                     qPrintable(page.mp4box_version_label->text()));
+    }
+
+    void browsed_or_located_mp4box_shows_its_version() {
+        QTemporaryDir bin;
+        ScopedPath path(bin.path());
+        use_scenario(bin.path(), VERSION_SCENARIO);
+        GeneralSettingsTab page;
+        page.show();
+        QTRY_VERIFY(page.mp4box_version_label->text().startsWith(QStringLiteral("No program")));
+        ModalAnswers answers;
+        answers.then([](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            choose_file_in(files, QStringLiteral(FAKE_MP4BOX));
+        });
+        QTest::mouseClick(page.mp4box_browse_btn, Qt::LeftButton);
+        QVERIFY(answers.all_used());
+        QCOMPARE(page.mp4box_line_edit->text(), QStringLiteral(FAKE_MP4BOX));
+        QTRY_COMPARE(page.mp4box_version_label->text(), FAKE_VERSION);
+
+        // Located when the queue was started: the page follows.
+        const QString located = bin.filePath(QStringLiteral("MP4Box"));
+        emit GSigs().mp4box_path_changed(located);
+        QCOMPARE(page.mp4box_line_edit->text(), located);
+        QTRY_COMPARE(page.mp4box_version_label->text(),
+                     QStringLiteral("There is no file at \"%1\".").arg(located));
     }
 
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)

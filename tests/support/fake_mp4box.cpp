@@ -1,6 +1,7 @@
 // A stand-in for MP4Box that the engine tests start instead of the real program. It is driven
 // by the scenario file named in the environment variable FAKE_MP4BOX_SCENARIO, one key=value a
 // line:
+//   start_delay_ms=N   pause this long before doing anything else
 //   transcript=PATH    replay these bytes (a captured MP4Box output) to standard output;
 //                      the exit code defaults to the one in the sibling NAME.exit.txt
 //   line_delay_ms=N    pause this long after each line of the transcript
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const QHash<QString, QString> scenario = read_scenario();
+    if (const int delay = scenario.value(QStringLiteral("start_delay_ms")).toInt(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 
     const QString pids_log = scenario.value(QStringLiteral("pids_log"));
     log_pid(pids_log);

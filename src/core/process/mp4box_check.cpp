@@ -28,6 +28,11 @@ QString first_line(const QByteArray& output) {
     return QString();
 }
 
+Mp4boxCheck not_mp4box(const QString& reason) {
+    return {Mp4boxCheck::Verdict::NOT_MP4BOX, QString(), reason};
+}
+} // namespace
+
 QString not_found_reason(const QString& program) {
     if (program.trimmed().isEmpty())
         return QStringLiteral("No MP4Box program is set.");
@@ -37,11 +42,6 @@ QString not_found_reason(const QString& program) {
         return QStringLiteral("\"%1\" is not a program that can be run.").arg(program);
     return QStringLiteral("There is no file at \"%1\".").arg(program);
 }
-
-Mp4boxCheck not_mp4box(const QString& reason) {
-    return {Mp4boxCheck::Verdict::NOT_MP4BOX, QString(), reason};
-}
-} // namespace
 
 QString find_program(const QString& program) {
     if (program.trimmed().isEmpty())

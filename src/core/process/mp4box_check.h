@@ -8,6 +8,9 @@ namespace quillane {
 // executable file, a bare name is looked up on the PATH. Empty when there is none.
 QString find_program(const QString& program);
 
+// Why find_program found nothing for `program`, in a sentence for the user.
+QString not_found_reason(const QString& program);
+
 // What `-version` says about a program that is meant to be MP4Box.
 struct Mp4boxCheck {
     enum class Verdict { MP4BOX, NOT_FOUND, NOT_MP4BOX };

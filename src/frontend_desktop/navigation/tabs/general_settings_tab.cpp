@@ -2,8 +2,11 @@
 
 #include "core/config.h"
 #include "core/logger.h"
+#include "core/process/mp4box_check.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
+#include "frontend_desktop/utils/general_worker.h"
+#include "frontend_desktop/utils/mp4box_locator.h"
 #include "frontend_desktop/utils/open_explorer.h"
 #include "frontend_desktop/widgets/color_scheme.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
@@ -13,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,12 +36,6 @@ const QMargins SEPARATOR_MARGINS{10, 10, 10, 10};
 constexpr int PRESET_COLUMN_SPACING = 20;
 constexpr LogLevel ALL_LOG_LEVELS[] = {LogLevel::DEBUG, LogLevel::INFO, LogLevel::WARNING,
                                        LogLevel::ERROR, LogLevel::CRITICAL};
-
-#ifdef Q_OS_WIN
-const QString MP4BOX_FILTER = QStringLiteral("Mp4Box (mp4box*.exe);;All Files (*)");
-#else
-const QString MP4BOX_FILTER = QStringLiteral("Mp4Box (mp4box*);;All Files (*)");
-#endif
 
 CustomComboBox* pick_only_combo() {
     return new CustomComboBox({.completer = false, .disable_mouse_wheel = true});
@@ -100,6 +96,7 @@ GeneralSettingsTab::GeneralSettingsTab(QWidget* parent) : QWidget(parent) {
             [](const QString& theme) { apply_theme(theme); });
     connect(&GSigs(), &GlobalSignals::preset_titles_updated, this,
             &GeneralSettingsTab::reload_preset_titles);
+    connect(&GSigs(), &GlobalSignals::mp4box_path_changed, this, &GeneralSettingsTab::_show_mp4box);
 }
 
 QWidget* GeneralSettingsTab::_build_content() {
@@ -120,6 +117,9 @@ QWidget* GeneralSettingsTab::_build_content() {
     mp4box_browse_btn = icon_tool_button(QStringLiteral("ph.file-arrow-up"));
     mp4box_browse_btn->setCursor(Qt::PointingHandCursor);
     connect(mp4box_browse_btn, &QToolButton::clicked, this, &GeneralSettingsTab::_browse_mp4box);
+    mp4box_version_label = new QLabel;
+    mp4box_version_label->setWordWrap(true);
+    mp4box_version_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     start_on_add_check = new QCheckBox(QStringLiteral("Start the queue when a job is added"));
     notify_finished_check = new QCheckBox(QStringLiteral("Notify me when the queue has finished"));
@@ -137,6 +137,7 @@ QWidget* GeneralSettingsTab::_build_content() {
     layout->addLayout(row_of(log_level_combo, log_level_open_dir_btn));
     layout->addWidget(new QLabel(QStringLiteral("Mp4Box Path")));
     layout->addLayout(row_of(mp4box_line_edit, mp4box_browse_btn));
+    layout->addWidget(mp4box_version_label);
     layout->addWidget(new QLabel(QStringLiteral("Queue")));
     layout->addWidget(start_on_add_check);
     layout->addWidget(notify_finished_check);
@@ -166,7 +167,7 @@ void GeneralSettingsTab::_load_from_config() {
     if (theme_index >= 0)
         theme_combo->setCurrentIndex(theme_index);
     log_level_combo->setCurrentIndex(log_level_combo->findData(int(conf.log_level())));
-    mp4box_line_edit->setText(conf.mp4box_path());
+    _show_mp4box(conf.mp4box_path());
     start_on_add_check->setChecked(conf.output_start_on_add());
     notify_finished_check->setChecked(conf.output_notify_finished());
     audio_titles_editor->set_titles(conf.audio_preset_titles());
@@ -208,10 +209,43 @@ void GeneralSettingsTab::_open_log_dir() {
 }
 
 void GeneralSettingsTab::_browse_mp4box() {
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Select MP4Box Executable"), QString(), MP4BOX_FILTER);
+    const QString chosen = choose_mp4box_file(this, QStringLiteral("Select MP4Box Executable"));
     if (!chosen.isEmpty())
-        mp4box_line_edit->setText(chosen);
+        _show_mp4box(chosen);
+}
+
+void GeneralSettingsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!_mp4box_checked)
+        _check_mp4box();
+}
+
+void GeneralSettingsTab::_show_mp4box(const QString& path) {
+    mp4box_line_edit->setText(path);
+    mp4box_version_label->setText(QStringLiteral("Checking MP4Box..."));
+    _mp4box_checked = false;
+    if (isVisible())
+        _check_mp4box();
+}
+
+void GeneralSettingsTab::_check_mp4box() {
+    _mp4box_checked = true;
+    const QString path = mp4box_line_edit->text();
+    // Off the interface thread: the program may take its time to answer, or never answer.
+    const quint64 check = ++_mp4box_checks;
+    auto* worker = new GeneralWorker(this, [path] { return check_mp4box(path); });
+    connect(worker, &GeneralWorker::job_finished, this, [this, check](const QVariant& result) {
+        if (check != _mp4box_checks)
+            return; // the path changed meanwhile; its own check reports
+        const Mp4boxCheck answer = result.value<Mp4boxCheck>();
+        mp4box_version_label->setText(answer.is_mp4box() ? answer.version : answer.reason);
+    });
+    connect(worker, &GeneralWorker::job_failed, this, [this, check](const QString& message) {
+        if (check == _mp4box_checks)
+            mp4box_version_label->setText(message);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }
 
 } // namespace quillane

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -24,11 +25,16 @@ public:
     QToolButton* log_level_open_dir_btn;
     QLineEdit* mp4box_line_edit;
     QToolButton* mp4box_browse_btn;
+    // The first line of the MP4Box's -version, or why the path is not MP4Box.
+    QLabel* mp4box_version_label;
     QCheckBox* start_on_add_check;
     QCheckBox* notify_finished_check;
     PresetTitleEditor* audio_titles_editor;
     PresetTitleEditor* subtitle_titles_editor;
     QPushButton* save_btn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 public slots:
     void save_settings();
@@ -40,6 +46,13 @@ private:
     void _load_from_config();
     void _open_log_dir();
     void _browse_mp4box();
+    // Shows the path; its version is read once the page is seen (at once when it is).
+    void _show_mp4box(const QString& path);
+    // Reads the version of the path shown, on a thread of its own.
+    void _check_mp4box();
+    bool _mp4box_checked = false;
+    // Counts the version checks started, so that only the last one is shown.
+    quint64 _mp4box_checks = 0;
 };
 
 } // namespace quillane

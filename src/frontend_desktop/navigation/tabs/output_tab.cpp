@@ -9,6 +9,7 @@
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/table_button_delegate.h"
 #include "frontend_desktop/utils/desktop_notifier.h"
+#include "frontend_desktop/utils/mp4box_locator.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/icon_theme_swapper.h"
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
@@ -233,6 +234,13 @@ void OutputTab::_start_queue() {
     if (queue_manager.get_queued_jobs().empty()) {
         start_button->setChecked(false);
         return;
+    }
+    // Asked once here, rather than failing every queued job one after another. A source of the
+    // page's own reports through the engine.
+    if (!mp4box_path) {
+        start_button->setChecked(false);
+        if (!mp4box_found_or_located(window()))
+            return;
     }
     _withdraw_pending_close();
     _run_completed = 0;

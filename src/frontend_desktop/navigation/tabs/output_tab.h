@@ -50,7 +50,8 @@ public:
     QueueManager& queue_manager;
     std::unique_ptr<DesktopQueueCallback> callback;
     QHash<QUuid, QTimer*> cancel_timers;
-    // Where the workers' engines find MP4Box; empty means the settings' mp4box_path.
+    // Where the workers' engines find MP4Box; empty means the settings' mp4box_path, which
+    // Start Queue looks for first (and asks for when it cannot be found).
     VideoMuxer::PathSource mp4box_path;
     // How "Queue finished" reaches the user when the queue has run out of jobs (unless the
     // settings turn it off); by default a desktop notification. Tests replace it.
