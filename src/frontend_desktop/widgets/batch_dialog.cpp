@@ -108,7 +108,7 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
     header->setSectionResizeMode(TICK, QHeaderView::ResizeToContents);
     header->setStretchLastSection(true);
     for (const auto& [column, width] :
-         {std::pair{VIDEO, 220}, {AUDIO, 160}, {SUBTITLES, 180}, {CHAPTERS, 70}, {OUTPUT, 220}})
+         {std::pair{VIDEO, 170}, {AUDIO, 260}, {SUBTITLES, 220}, {CHAPTERS, 70}, {OUTPUT, 190}})
         _table->setColumnWidth(column, width);
     connect(_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() == TICK)
@@ -170,7 +170,7 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
     layout->addLayout(output_row);
     layout->addLayout(progress_row);
     layout->addWidget(buttons);
-    resize(1100, 520);
+    resize(1280, 560);
 
     _start_matching(paths);
 }
