@@ -296,6 +296,7 @@ private slots:
         QTest::newRow("folder gone before the scan") << "gone";
         QTest::newRow("name that is not UTF-8") << "bad name";
         QTest::newRow("many files, cancelled") << "cancel";
+        QTest::newRow("cancelled while listing") << "cancel at once";
     }
     void bad_input() {
         QFETCH(QString, case_name);
@@ -313,6 +314,8 @@ private slots:
             QVERIFY(file);
             fputs("not read", file);
             fclose(file);
+        } else if (case_name == QLatin1String("cancel at once")) {
+            QVERIFY(QFile::copy(media("video.avi"), season.path("E01.avi")));
         } else if (case_name == QLatin1String("cancel")) {
             for (int k = 1; k <= 250; ++k) {
                 const QString stem = QStringLiteral("Show.S01E%1").arg(k, 3, 10, QLatin1Char('0'));
@@ -327,8 +330,13 @@ private slots:
         if (case_name == QLatin1String("cancel")) {
             QTRY_VERIFY(column(*dialog, BatchDialog::STATE).contains(QLatin1String("Ready")));
             dialog->cancel_reading_button()->click();
+        } else if (case_name == QLatin1String("cancel at once")) {
+            dialog->cancel_reading_button()->click();
+            QTRY_COMPARE(column(*dialog, BatchDialog::STATE), QStringList{"Not read"});
         }
         QVERIFY(finished.count() == 1 || finished.wait(20000));
+        QTest::qWait(10); // nothing later may undo the end
+        QCOMPARE(finished.count(), 1);
         QVERIFY(!dialog->is_reading());
         const QStringList states = column(*dialog, BatchDialog::STATE);
         const std::vector<MuxJob> ready = dialog->ticked_jobs();
@@ -352,6 +360,8 @@ private slots:
                         (QFile::encodeName(season.folder()) + "/Show \xff\xfe.avi").constData()),
                     0);
             }
+        } else if (case_name == QLatin1String("cancel at once")) {
+            QCOMPARE(states, QStringList{"Not read"});
         } else if (case_name == QLatin1String("cancel")) {
             QCOMPARE(states.size(), 250);
             QCOMPARE(states.count(QStringLiteral("Not read")), 250 - int(ready.size()));

@@ -208,6 +208,13 @@ void BatchDialog::_take_match(const BatchMatch& match) {
         _unmatched->addItem(unmatched_text(file));
     _unmatched_label->setVisible(!match.unmatched.isEmpty());
     _unmatched->setVisible(!match.unmatched.isEmpty());
+    if (!_reading) {
+        // Cancelled while the folders were listed.
+        for (int row = 0; row < int(_rows.size()); ++row)
+            set_cell(_table, row, STATE, NOT_READ);
+        _update_summary();
+        return;
+    }
     if (_matches.isEmpty()) {
         _summary->setText(QStringLiteral("No video files were found in what was dropped."));
         _stop_reading(NOT_READ);
