@@ -20,35 +20,34 @@ GeneralWorker::~GeneralWorker() {
 void GeneralWorker::_relay_outcome() {
     connect(
         this, &GeneralWorker::_result_ready, this,
-        [this](const QVariant& result) {
+        [this] {
             handoff_received(this);
-            emit job_finished(result);
+            emit job_finished(_result);
         },
         Qt::QueuedConnection);
     connect(
         this, &GeneralWorker::_failure_ready, this,
-        [this](const QString& message) {
+        [this] {
             handoff_received(this);
-            emit job_failed(message);
+            emit job_failed(_failure);
         },
         Qt::QueuedConnection);
 }
 
 void GeneralWorker::run() {
-    QVariant result;
-    QString failure;
     try {
-        result = _call();
+        _result = _call();
     } catch (const std::exception& e) {
-        failure = worker_failure_text(QString::fromUtf8(e.what()));
+        _failure = worker_failure_text(QString::fromUtf8(e.what()));
     } catch (...) {
-        failure = worker_failure_text(QStringLiteral("unknown error"));
+        _failure = worker_failure_text(QStringLiteral("unknown error"));
     }
+    const bool failed = !_failure.isNull();
     handoff_sent(this);
-    if (failure.isNull())
-        emit _result_ready(result, QPrivateSignal());
+    if (failed)
+        emit _failure_ready(QPrivateSignal());
     else
-        emit _failure_ready(failure, QPrivateSignal());
+        emit _result_ready(QPrivateSignal());
 }
 
 } // namespace quillane

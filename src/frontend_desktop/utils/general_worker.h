@@ -30,8 +30,8 @@ signals:
     void job_finished(const QVariant& result);
     void job_failed(const QString& message);
     // Emitted on the worker's thread and relayed from the user interface thread as the two above.
-    void _result_ready(const QVariant& result, QPrivateSignal);
-    void _failure_ready(const QString& message, QPrivateSignal);
+    void _result_ready(QPrivateSignal);
+    void _failure_ready(QPrivateSignal);
 
 protected:
     void run() override;
@@ -56,6 +56,11 @@ private:
     }
 
     std::function<QVariant()> _call;
+    // Written by run() before it signals, read and freed on the user interface thread only: a
+    // copy the thread kept after signalling could be the last one and free the result there
+    // while the interface thread still reads it.
+    QVariant _result;
+    QString _failure;
 };
 
 // "Error: Please check logs for more details (<error>)"
