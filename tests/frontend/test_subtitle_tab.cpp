@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -64,6 +65,13 @@ private slots:
         QTest::newRow("mp4 track keeps its own flags")
             << "video.mp4"
             << "Movie.forced.mp4" << false << true << "French" << std::optional<int>(4);
+        // Files MediaInfo reads no track from: our own check reads them.
+        QTest::newRow("GPAC timed text, Forced and English")
+            << "../formats/subs.ttxt"
+            << "Movie.Forced.eng.ttxt" << true << false << "English" << std::optional<int>();
+        QTest::newRow("VobSub, Forced and German")
+            << "../formats/subs_vobsub.idx"
+            << "Movie.forced.de.idx" << true << false << "German" << std::optional<int>();
     }
 
     void subtitle_files() {
@@ -76,6 +84,9 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(name);
         QVERIFY(QFile::copy(test_media(qPrintable(source)), file));
+        if (source.endsWith(QLatin1String(".idx"))) // and its pictures beside it
+            QVERIFY(QFile::copy(test_media(qPrintable(source.chopped(4) + ".sub")),
+                                file.chopped(4) + ".sub"));
         MultiSubtitleTab tab;
         SubtitleTab* subtitle = page(tab, 0);
         subtitle->forced_checkbox->setChecked(!forced);
@@ -93,6 +104,50 @@ private slots:
         QCOMPARE(states[0].default_, is_default);
         QCOMPARE(states[0].language ? states[0].language->name_text() : QString(), language);
         QCOMPARE(states[0].track_id, track_id);
+    }
+
+    // A .ttxt or .idx file that our own check does not read as one is refused with the reason.
+    void unreadable_own_kinds_are_refused_with_the_reason_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("TTML named .ttxt")
+            << "Movie.ttxt" << QByteArray("<tt xmlns=\"http://www.w3.org/ns/ttml\"><body/></tt>")
+            << "It is not a GPAC timed-text document: its root element is <tt>, not "
+               "<TextStream>.";
+        QTest::newRow("VobSub index without its pictures")
+            << "Movie.idx"
+            << QByteArray("# VobSub index file, v7 (do not modify this line!)\nid: en, index: "
+                          "0\ntimestamp: 00:00:00:100, filepos: 000000000\n")
+            << "It is not a VobSub index: its pictures, Movie.sub, are not beside it.";
+    }
+    void unreadable_own_kinds_are_refused_with_the_reason() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        MultiSubtitleTab tab;
+        SubtitleTab* subtitle = page(tab, 0);
+        QString shown;
+        Inspections inspections;
+        ModalAnswers answers;
+        answers.then([&shown](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            shown = box->windowTitle() + '|' + box->text();
+            box->accept();
+        });
+        subtitle->_handle_dropped_file({file.fileName()});
+        QTRY_COMPARE(inspections.done(), 1);
+        QVERIFY(answers.all_used());
+        QCOMPARE(shown, QStringLiteral("No Subtitle Track Found|The selected file does not "
+                                       "contain any subtitle tracks.\n\n") +
+                            reason);
+        QVERIFY(!subtitle->is_tab_ready());
     }
 
     // A VobSub index is added whole: never a track id, even when its report names one.

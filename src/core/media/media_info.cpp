@@ -1,6 +1,7 @@
 #include "core/media/media_info.h"
 
 #include "core/media/media_info_library.h"
+#include "core/media/own_text_track.h"
 
 #include <clocale>
 #include <cstring>
@@ -34,7 +35,15 @@ MediaInfoReport read_media_info(const QString& file_path, StreamDisplay display)
 }
 
 MediaInfoResult get_media_info(const QString& file_path) {
-    return MediaInfoResult{read_media_info(file_path, StreamDisplay::Legacy), file_path};
+    MediaInfoResult result{read_media_info(file_path, StreamDisplay::Legacy), file_path};
+    // MediaInfo's report is no verdict for these (it reads no track from them, and takes TTML
+    // named .ttxt for a track MP4Box would drop): our own check decides.
+    if (has_own_text_check(file_path)) {
+        result.report.text_tracks.clear();
+        if (std::optional<MediaInfoTrack> track = read_own_text_track(file_path).track)
+            result.report.text_tracks.push_back(std::move(*track));
+    }
+    return result;
 }
 
 } // namespace quillane

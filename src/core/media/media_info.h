@@ -22,8 +22,9 @@ struct MediaInfoResult {
 enum class StreamDisplay { Legacy, Current };
 
 // The complete MediaInfo report of a file, with the legacy stream display: what the input pages
-// read. Throws MediaInfoError naming the file when MediaInfo cannot open it. Safe to call from
-// any thread.
+// read. A GPAC timed-text document or VobSub index, of which MediaInfo reads no track, has the
+// text track our own check finds, or none (own_text_track.h). Throws MediaInfoError naming the file when
+// MediaInfo cannot open it. Safe to call from any thread.
 MediaInfoResult get_media_info(const QString& file_path);
 
 // The complete report with the chosen stream display (the track selector uses Current).

@@ -1,5 +1,6 @@
 #include "frontend_desktop/navigation/tabs/subtitle_tab.h"
 
+#include "core/media/own_text_track.h"
 #include "core/prefill/track_prefill.h"
 #include "frontend_desktop/widgets/language_combo_box.h"
 
@@ -12,7 +13,8 @@ const TrackKind TEXT_TRACKS{.tracks = &MediaInfoReport::text_tracks,
                             .selector_type = QStringLiteral("text"),
                             .noun = QStringLiteral("subtitle"),
                             .is_container = &is_subtitle_container,
-                            .automatic_track_id = &automatic_subtitle_track_id};
+                            .automatic_track_id = &automatic_subtitle_track_id,
+                            .why_no_track = &own_text_track_problem};
 
 const PresetTitleStore SUBTITLE_PRESETS{.titles = &Config::subtitle_preset_titles,
                                         .add = &Config::add_subtitle_preset_title,

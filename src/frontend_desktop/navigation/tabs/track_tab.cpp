@@ -114,9 +114,15 @@ TrackTabOf<State>::_choose_track(const MediaInfoReport& media_info) {
     if (tracks.empty()) {
         this->media_info_tree->addTopLevelItem(
             new QTreeWidgetItem({QStringLiteral("No %1 track found").arg(_kind.noun), QString()}));
-        this->_show_message(
-            QMessageBox::Warning, QStringLiteral("No %1 Track Found").arg(capitalized(_kind.noun)),
-            QStringLiteral("The selected file does not contain any %1 tracks.").arg(_kind.noun));
+        QString text =
+            QStringLiteral("The selected file does not contain any %1 tracks.").arg(_kind.noun);
+        const QString why = _kind.why_no_track
+                                ? _kind.why_no_track(this->input_entry->toPlainText().trimmed())
+                                : QString();
+        if (!why.isEmpty())
+            text += QStringLiteral("\n\n") + why;
+        this->_show_message(QMessageBox::Warning,
+                            QStringLiteral("No %1 Track Found").arg(capitalized(_kind.noun)), text);
         return std::nullopt;
     }
     const bool container = _input_is_container();

@@ -28,6 +28,8 @@ struct TrackKind {
     // The id the page stands for when the user picks none.
     std::optional<int> (*automatic_track_id)(const MediaInfoReport& report,
                                              const QString& file_path);
+    // Why a file of a kind MediaInfo does not read holds no track (empty: no more to say).
+    QString (*why_no_track)(const QString& file_path) = nullptr;
 };
 
 // Where a kind of page keeps its preset titles in the configuration.
