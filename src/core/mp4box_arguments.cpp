@@ -1,5 +1,8 @@
 #include "core/mp4box_arguments.h"
 
+#include "core/errors.h"
+#include "core/media/avi_track_ids.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -42,6 +45,21 @@ QString subtitle_selector(const SubtitleState& subtitle) {
     return QString();
 }
 
+// MP4Box's own number for an audio track picked out of a file by the MediaInfo ID the job holds;
+// the two agree but for AVI.
+QString audio_selector(const AudioState& audio) {
+    if (!audio.track_id)
+        return QStringLiteral("#audio");
+    if (QFileInfo(audio.input_file).suffix().toLower() != QLatin1String("avi"))
+        return QStringLiteral("#%1").arg(*audio.track_id);
+    const std::optional<int> id = avi_mp4box_audio_id(audio.input_file, *audio.track_id);
+    if (!id)
+        throw QuillaneError(QStringLiteral("%1 has no audio stream %2 that MP4Box can take")
+                                .arg(audio.input_file)
+                                .arg(*audio.track_id));
+    return QStringLiteral("#%1").arg(*id);
+}
+
 template <typename State> bool any_default(const std::vector<State>& tracks) {
     return std::any_of(tracks.begin(), tracks.end(), [](const State& t) { return t.default_; });
 }
@@ -58,10 +76,8 @@ QStringList build_mp4box_arguments(const MuxJob& job, const QString& chapter_fil
     }
     const bool audio_default = any_default(job.audio_tracks);
     for (const AudioState& audio : job.audio_tracks) {
-        const QString selector =
-            audio.track_id ? QStringLiteral("#%1").arg(*audio.track_id) : QStringLiteral("#audio");
         args << QStringLiteral("-add")
-             << audio.input_file + selector + language_option(audio.language) +
+             << audio.input_file + audio_selector(audio) + language_option(audio.language) +
                     name_option(audio.title, write_name_file) + delay_option(audio.delay_ms) +
                     group_option(audio.default_, audio_default, 1);
     }

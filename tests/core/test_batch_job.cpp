@@ -93,6 +93,18 @@ private slots:
         QCOMPARE(job.output_file, season.path(QStringLiteral("The Show S01E01_new.mp4")));
     }
 
+    // As on the video page, an AVI's audio comes along with it (MediaInfo's ID in the job).
+    void avi_audio_comes_along() {
+        Season season;
+        season.copy("video.avi", QStringLiteral("Movie.avi"));
+        const BatchDraft draft = only_draft(season.folder());
+        QVERIFY2(draft.job, qPrintable(draft.problem));
+        QCOMPARE(draft.job->audio_tracks.size(), size_t(1));
+        QCOMPARE(draft.job->audio_tracks[0].input_file, season.path(QStringLiteral("Movie.avi")));
+        QCOMPARE(draft.job->audio_tracks[0].track_id, std::optional<int>(1));
+        QVERIFY(draft.job->subtitle_tracks.empty());
+    }
+
     void output_folder_keeps_the_proposed_name() {
         Season season;
         season.copy("video.avi", QStringLiteral("Movie.avi"));

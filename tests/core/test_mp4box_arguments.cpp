@@ -1,5 +1,9 @@
 #include "core/mp4box_arguments.h"
 
+#include "core/errors.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillane;
@@ -24,6 +28,25 @@ SubtitleState subtitle(const QString& file, std::optional<int> track_id = {}) {
     s.input_file = file;
     s.track_id = track_id;
     return s;
+}
+
+// The RIFF header of an AVI with streams of these kinds ("vids", "auds", ...), as far as
+// MP4Box's numbering needs it: the header list and, in each stream list, the stream header.
+QByteArray avi_header(const QStringList& kinds) {
+    const auto le32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char(value >> (8 * i));
+        return bytes;
+    };
+    const auto chunk = [&](const QByteArray& id, const QByteArray& data) {
+        return id + le32(quint32(data.size())) + data + QByteArray(data.size() % 2, '\0');
+    };
+    QByteArray headers = chunk("avih", QByteArray(56, '\0'));
+    for (const QString& kind : kinds)
+        headers += chunk("LIST", "strl" + chunk("strh", kind.toLatin1() + QByteArray(52, '\0')) +
+                                     chunk("strf", QByteArray(5, '\0')));
+    return chunk("RIFF", "AVI " + chunk("LIST", "hdrl" + headers) + chunk("JUNK", "x"));
 }
 
 // Only the values of the "-add" pairs.
@@ -133,6 +156,58 @@ private slots:
             << QStringList{"/a.aac#audio:lang=:name=file:///tmp/mp4bn_1.txt",
                            QString::fromUtf8("/b.aac#audio:lang=:name=Kommentar \xC3\xBC #1 = ok")};
     }
+    // MP4Box numbers an AVI's video 1 and its audio streams 2, 3, ... in file order; the job
+    // holds MediaInfo's ID, the stream's place in the file.
+    void avi_audio_is_named_by_mp4box_numbers_data() {
+        QTest::addColumn<QStringList>("streams");
+        QTest::addColumn<int>("mediainfo_id");
+        QTest::addColumn<QString>("selector"); // empty: refused
+        const QStringList video_audio = {"vids", "auds"};
+        const QStringList two_audio = {"vids", "auds", "auds"};
+        QTest::newRow("the audio of video and audio") << video_audio << 1 << "#2";
+        QTest::newRow("the second of two audio streams") << two_audio << 2 << "#3";
+        QTest::newRow("audio stored before the video") << QStringList{"auds", "vids"} << 0
+                                                       << "#2";
+        QTest::newRow("a text stream in between")
+            << QStringList{"vids", "txts", "auds"} << 2 << "#2";
+        QTest::newRow("the video is no audio") << video_audio << 0 << "";
+        QTest::newRow("no such stream") << video_audio << 2 << "";
+        QTest::newRow("not an AVI") << QStringList() << 1 << "";
+    }
+    void avi_audio_is_named_by_mp4box_numbers() {
+        QFETCH(QStringList, streams);
+        QFETCH(int, mediainfo_id);
+        QFETCH(QString, selector);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Movie #1: cut.AVI"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(streams.isEmpty() ? QByteArray("RIFF\4\0\0\0WAVE") : avi_header(streams));
+        file.close();
+        MuxJob job;
+        job.audio_tracks = {audio(path, false, mediainfo_id)};
+        const auto build = [&job] {
+            return build_mp4box_arguments(job, QString(), [](const QString&) { return QString(); });
+        };
+        if (selector.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(QuillaneError, build());
+            return;
+        }
+        QCOMPARE(inputs(build()), QStringList{path + selector + ":lang=:name="});
+        // Without a track id the first audio stream, as ever.
+        job.audio_tracks[0].track_id.reset();
+        QCOMPARE(inputs(build()), QStringList{path + "#audio:lang=:name="});
+    }
+
+    void avi_test_file_audio_is_track_2() {
+        MuxJob job;
+        job.audio_tracks = {audio(QStringLiteral(QUILLANE_TEST_DATA "/media/video.avi"), false, 1)};
+        const QStringList args =
+            build_mp4box_arguments(job, QString(), [](const QString&) { return QString(); });
+        QCOMPARE(inputs(args),
+                 QStringList{QStringLiteral(QUILLANE_TEST_DATA "/media/video.avi#2:lang=:name=")});
+    }
+
     void option_strings() {
         QFETCH(MuxJob, job);
         QFETCH(QStringList, expected);

@@ -150,7 +150,7 @@ private slots:
     // A page still reading its file (as the imported tracks are after a video import) holds the
     // job back; a Reset in the meantime drops the report that arrives after it.
     void pages_still_being_read() {
-        take_video(media("video.avi"));
+        take_video(media("video_only.avi"));
         _output->output_field->setPlainText(_tmp.filePath(QStringLiteral("new.mp4")));
         QSignalSpy tips(&GSigs(), &GlobalSignals::main_window_update_status_tip);
         _chapters->_handle_dropped_file({media("video_chapters.mkv")});
@@ -183,7 +183,7 @@ private slots:
         QFETCH(bool, reset);
         QFETCH(bool, existing);
         _output->reset_check_box->setChecked(reset);
-        take_video(media("video.avi"));
+        take_video(media("video_only.avi"));
         _video->title_entry->setText(QStringLiteral("  Main feature "));
         _chapters->on_chapters_updated(CHAPTERS);
         const QString output = _tmp.filePath(QStringLiteral("added.mp4"));
@@ -214,7 +214,7 @@ private slots:
         const MuxJob& job = jobs[0];
         QCOMPARE(job.output_file, output);
         QVERIFY(job.video);
-        QCOMPARE(job.video->input_file, media("video.avi"));
+        QCOMPARE(job.video->input_file, media("video_only.avi"));
         QCOMPARE(job.video->title, QStringLiteral("Main feature"));
         QVERIFY(job.chapters);
         QCOMPARE(job.chapters->chapters, std::optional<QString>(CHAPTERS));
@@ -244,7 +244,7 @@ private slots:
         auto* subtitle_page = qobject_cast<MultiSubtitleTab*>(_window->tabs.at(Tabs::Subtitles));
         QVERIFY(audio_page && subtitle_page);
         MultiTabbedTabWidget* tracks = audio ? audio_page->multi_track : subtitle_page->multi_track;
-        take_video(media("video.avi"));
+        take_video(media("video_only.avi"));
         QSignalSpy enabled(&GSigs(), &GlobalSignals::main_window_set_disabled);
         qobject_cast<BaseTab*>(tracks->get_all_tab_widgets().at(0))->_handle_dropped_file({file});
         QTRY_COMPARE(enabled.count(), 2);
@@ -266,9 +266,9 @@ private slots:
 
     void new_video_replaces_the_chosen_output() {
         _output->output_field->setPlainText(_tmp.filePath(QStringLiteral("chosen.mp4")));
-        take_video(media("video.avi"));
-        QCOMPARE(output_text(), proposed_output_path(media("video.avi")));
-        QVERIFY(output_text().endsWith(QStringLiteral("/video_new.mp4")));
+        take_video(media("video_only.avi"));
+        QCOMPARE(output_text(), proposed_output_path(media("video_only.avi")));
+        QVERIFY(output_text().endsWith(QStringLiteral("/video_only_new.mp4")));
     }
 
     void check_box_survives_a_restart_data() {

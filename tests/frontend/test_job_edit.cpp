@@ -92,7 +92,7 @@ class TestJobEdit : public QObject {
 
     MuxJob full_job() const {
         MuxJob job;
-        job.video = VideoState{media("video.avi"), language("eng"), "Feature", -40};
+        job.video = VideoState{media("video_only.avi"), language("eng"), "Feature", -40};
         job.audio_tracks = {AudioState{media("audio.aac"), language("jpn"), "Stereo", 120, true, 1},
                             AudioState{media("audio.m4a"), nullptr, "Commentary", 0, false, 1}};
         job.subtitle_tracks = {
@@ -225,10 +225,10 @@ private slots:
             video->title_entry->setText(QStringLiteral("Changed"));
         } else if (between == "reset all") {
             _window->reset_all_tabs();
-            video->_handle_dropped_file({media("video.avi")});
+            video->_handle_dropped_file({media("video_only.avi")});
         } else if (between == "reset video") {
             video->reset_tab();
-            video->_handle_dropped_file({media("video.avi")});
+            video->_handle_dropped_file({media("video_only.avi")});
         } else if (between == "drop video") {
             video->_handle_dropped_file({media("video.mp4")});
             answers.then([](QWidget* dialog) { dialog->close(); }); // the import's choice
@@ -267,7 +267,7 @@ private slots:
     // the job is built from what the pages held when Add was pressed.
     void a_file_from_outside_waits_for_an_open_question() {
         auto* video = page<VideoTab>(Tabs::Video);
-        video->_handle_dropped_file({media("video.avi")});
+        video->_handle_dropped_file({media("video_only.avi")});
         QTRY_VERIFY_WITH_TIMEOUT(video->is_tab_ready() && _window->isEnabled(), 15000);
         const QString existing = _tmp.filePath("exists.mp4");
         QVERIFY(QFile(existing).open(QIODevice::WriteOnly));
@@ -283,7 +283,7 @@ private slots:
         _output->add_button->click();
         const std::vector<MuxJob> jobs = queue().get_all_jobs();
         QCOMPARE(jobs.size(), size_t(1));
-        QCOMPARE(jobs.front().video->input_file, media("video.avi"));
+        QCOMPARE(jobs.front().video->input_file, media("video_only.avi"));
         // Taken once the question is answered.
         QTRY_COMPARE_WITH_TIMEOUT(video->input_entry->toPlainText(), media("video.h264"), 5000);
         QTRY_VERIFY(_window->isEnabled());
@@ -308,7 +308,7 @@ private slots:
         Conf().set_output_start_on_add(start_on_add);
         qputenv("FAKE_MP4BOX_SCENARIO", QByteArray());
         auto* video = page<VideoTab>(Tabs::Video);
-        video->_handle_dropped_file({media("video.avi")});
+        video->_handle_dropped_file({media("video_only.avi")});
         QTRY_VERIFY(video->is_tab_ready() && _window->isEnabled());
         _output->output_field->setPlainText(_tmp.filePath("started.mp4"));
         _output->add_button->click();

@@ -119,12 +119,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ModalAnswers answers; // none expected
         FileOpener opener(window);
-        opener.open({test_media("audio.aac"), test_media("video.avi"), test_media("audio_sbr.m4a"),
+        opener.open({test_media("audio.aac"), test_media("video_only.avi"), test_media("audio_sbr.m4a"),
                      test_media("subs.srt"), test_media("chapters.txt"), unknown,
                      tmp.filePath("gone.srt")});
 
         auto* video = qobject_cast<VideoTab*>(window.tabs.at(Tabs::Video));
-        QTRY_COMPARE(video->input_entry->toPlainText(), test_media("video.avi"));
+        QTRY_COMPARE(video->input_entry->toPlainText(), test_media("video_only.avi"));
         QTRY_COMPARE_WITH_TIMEOUT(
             page_files(window.tabs.at(Tabs::Audio)),
             (QStringList{test_media("audio.aac"), test_media("audio_sbr.m4a")}), 10000);
@@ -149,11 +149,11 @@ private slots:
     void several_videos_or_a_folder_open_the_batch_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<bool>("batch");
-        QTest::newRow("two videos") << QStringList{test_media("video.avi"), test_media("video.h264")}
+        QTest::newRow("two videos") << QStringList{test_media("video_only.avi"), test_media("video.h264")}
                                     << true;
-        QTest::newRow("a folder") << QStringList{QFileInfo(test_media("video.avi")).path()} << true;
+        QTest::newRow("a folder") << QStringList{QFileInfo(test_media("video_only.avi")).path()} << true;
         QTest::newRow("one video with its files")
-            << QStringList{test_media("video.avi"), test_media("subs.srt")} << false;
+            << QStringList{test_media("video_only.avi"), test_media("subs.srt")} << false;
     }
     void several_videos_or_a_folder_open_the_batch() {
         QFETCH(QStringList, paths);
@@ -171,7 +171,7 @@ private slots:
             QVERIFY(video->input_entry->toPlainText().isEmpty());
         } else {
             QCOMPARE(requests.count(), 0);
-            QTRY_COMPARE(video->input_entry->toPlainText(), test_media("video.avi"));
+            QTRY_COMPARE(video->input_entry->toPlainText(), test_media("video_only.avi"));
             QTRY_VERIFY(window.isEnabled());
         }
     }

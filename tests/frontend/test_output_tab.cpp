@@ -705,7 +705,7 @@ private slots:
         QVERIFY(page && video);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString video_file = kData + "/media/video.avi";
+        const QString video_file = kData + "/media/video_only.avi";
         if (by_adding) {
             video->_handle_dropped_file({video_file});
             QTRY_VERIFY(!video->is_inspecting() && window.isEnabled());

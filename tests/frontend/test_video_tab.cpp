@@ -87,13 +87,12 @@ private slots:
         QVERIFY(!page.export_state());
     }
 
-    void raw_and_avi_inputs_never_open_the_import_dialog_data() {
+    void raw_inputs_never_open_the_import_dialog_data() {
         QTest::addColumn<QString>("file");
-        QTest::newRow("avi") << media("video.avi");
         QTest::newRow("raw h264") << media("video.h264");
     }
 
-    void raw_and_avi_inputs_never_open_the_import_dialog() {
+    void raw_inputs_never_open_the_import_dialog() {
         QFETCH(QString, file);
         VideoTab page;
         VideoNews news;
@@ -105,6 +104,32 @@ private slots:
         QCOMPARE(news.chapters.count(), 0);
         QCOMPARE(news.output.count(), 1);
         QVERIFY(page.media_info_tree->topLevelItemCount() > 0);
+        QVERIFY(page.is_tab_ready());
+    }
+
+    // An AVI's audio would otherwise be lost: it comes over like an MP4's (MPEG-4 video, MP3).
+    void avi_offers_its_audio_through_the_import_dialog() {
+        VideoTab page;
+        VideoNews news;
+        ModalAnswers answers;
+        QStringList rows;
+        answers.then([&](QWidget* dialog) {
+            auto* import = qobject_cast<TrackImportDialog*>(dialog);
+            QVERIFY(import);
+            for (int row = 0; row < import->table()->rowCount(); ++row)
+                rows << import->table()->item(row, 1)->text() + ' ' +
+                            import->table()->item(row, 3)->text();
+            press(dialog, QDialogButtonBox::Ok);
+        });
+        page._handle_dropped_file({media("video.avi")});
+        QTRY_VERIFY(news.done());
+        QVERIFY(answers.all_used());
+        QCOMPARE(rows, (QStringList{"Video MPEG-4 Visual (320x240)", "Audio MPEG Audio (2ch)"}));
+        QCOMPARE(news.audio.count(), 1);
+        QCOMPARE(news.audio[0][1].toString(), media("video.avi"));
+        QCOMPARE(news.audio[0][2].value<QList<int>>(), QList<int>{1});
+        QCOMPARE(news.subtitle.count(), 0);
+        QCOMPARE(news.output.count(), 1);
         QVERIFY(page.is_tab_ready());
     }
 

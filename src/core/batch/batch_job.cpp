@@ -65,7 +65,7 @@ void take_video(MuxJob& job, const QString& path, const ReportReader& read) {
     job.video = as_exported(std::move(*video));
     std::optional<QString> chapters;
     if (offers_track_import(report, path)) {
-        const ImportedTracks imported = every_importable_track(report);
+        const ImportedTracks imported = every_importable_track(importable_tracks(report, path));
         for (const int id : imported.audio)
             job.audio_tracks.push_back(as_exported(prefill_audio_state(report, path, id)));
         for (const int id : imported.subtitle)

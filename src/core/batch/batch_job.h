@@ -25,11 +25,11 @@ struct BatchDraft {
 };
 
 // Builds the job a user would build by dropping the video, ticking every row of its track import
-// (an MP4 or M4V with further tracks), then dropping each sidecar on its page in their order and
-// adding it. Every field comes from the pages' own rules (core/prefill); the sidecars' file-name
-// rules read the words after the video's base name. A sidecar of several tracks stands for its
-// first, as a page does when its first track is picked. Paths are absolute. The output goes beside
-// the video, or into output_folder when that is not empty.
+// (an MP4 or M4V with further tracks, an AVI with audio), then dropping each sidecar on its page
+// in their order and adding it. Every field comes from the pages' own rules (core/prefill); the
+// sidecars' file-name rules read the words after the video's base name. A sidecar of several
+// tracks stands for its first, as a page does when its first track is picked. Paths are absolute.
+// The output goes beside the video, or into output_folder when that is not empty.
 BatchDraft draft_batch_job(const VideoSidecars& match, const ReportReader& read,
                            const QString& output_folder = {});
 

@@ -7,6 +7,11 @@
 namespace quillane {
 
 namespace {
+bool is_mp4_video(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v");
+}
+
 std::vector<int> ids_of(const std::vector<MediaInfoTrack>& tracks) {
     std::vector<int> ids;
     for (const MediaInfoTrack& track : tracks)
@@ -17,11 +22,17 @@ std::vector<int> ids_of(const std::vector<MediaInfoTrack>& tracks) {
 } // namespace
 
 bool offers_track_import(const MediaInfoReport& report, const QString& video_path) {
-    const QString suffix = QFileInfo(video_path).suffix().toLower();
-    const bool mp4 = suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v");
-    const bool further_tracks =
-        !report.audio_tracks.empty() || !report.text_tracks.empty() || !report.menu_tracks.empty();
-    return mp4 && further_tracks;
+    if (!is_mp4_video(video_path))
+        return !report.audio_tracks.empty();
+    return !report.audio_tracks.empty() || !report.text_tracks.empty() ||
+           !report.menu_tracks.empty();
+}
+
+MediaInfoReport importable_tracks(const MediaInfoReport& report, const QString& video_path) {
+    MediaInfoReport importable = report;
+    if (!is_mp4_video(video_path))
+        importable.text_tracks.clear();
+    return importable;
 }
 
 ImportedTracks every_importable_track(const MediaInfoReport& report) {

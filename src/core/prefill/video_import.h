@@ -10,8 +10,12 @@
 namespace quillane {
 
 // Whether taking this video opens the track import: an MP4 or M4V that holds audio, subtitle or
-// chapter tracks besides its video.
+// chapter tracks besides its video, or another container (AVI) that holds audio.
 bool offers_track_import(const MediaInfoReport& report, const QString& video_path);
+
+// The tracks the import offers: all of an MP4 or M4V; of another container its video, audio and
+// chapters, as MP4Box takes no subtitle track out of those.
+MediaInfoReport importable_tracks(const MediaInfoReport& report, const QString& video_path);
 
 // What the import takes with every row ticked: the ids of the audio and subtitle tracks, in
 // report order (a track without an id cannot be picked out of the file), and the chapters when

@@ -58,6 +58,8 @@ ff "${picture[@]}" $(tone 22050) "${exact[@]}" -c:v libx264 -crf 45 -pix_fmt yuv
     -c:a aac -b:a 16k -ac 1 -metadata:s:a:0 language=eng video_h264_aac.mp4
 ff "${picture[@]}" "${exact[@]}" -c:v libx265 -crf 45 -x265-params log-level=error -tag:v hvc1 \
     video_hevc.mp4
+# An AVI without audio offers nothing to import: the page tests take it as a plain video.
+ff "${picture[@]}" "${exact[@]}" -c:v mpeg4 -q:v 31 ../media/video_only.avi
 # An M4V whose text track the import dialog offers.
 ff "${picture[@]}" -i subs_utf8.srt "${exact[@]}" -c:v libx264 -crf 45 -pix_fmt yuv420p \
     -c:s mov_text -metadata:s:s:0 language=spa -f mp4 video_h264_text.m4v

@@ -141,7 +141,8 @@ void VideoTab::_on_media_info_finished(const MediaInfoResult& result) {
 }
 
 void VideoTab::_import_tracks(const MediaInfoResult& result) {
-    TrackImportDialog dialog(result.file_path, result.report, this);
+    TrackImportDialog dialog(result.file_path, importable_tracks(result.report, result.file_path),
+                             this);
     if (_exec_dialog(dialog) != QDialog::Accepted)
         return;
     const TrackImportSelection& selection = dialog.get_selected_tracks();
