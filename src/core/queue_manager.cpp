@@ -9,6 +9,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
+#include <utility>
 
 namespace quillane {
 
@@ -52,17 +55,62 @@ QString error_text(const std::exception& e) {
 }
 } // namespace
 
+QueueManager::~QueueManager() {
+    if (_loader.joinable())
+        _loader.join();
+}
+
 std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueStore> store) {
+    // Waits here for a read-ahead that is still loading: it holds the lock until it has ended.
+    std::lock_guard lock(_mutex);
+    if (!store && std::exchange(_loaded_ahead, false)) {
+        if (_read_ahead_error)
+            std::rethrow_exception(std::exchange(_read_ahead_error, nullptr));
+        return _persistence_notice;
+    }
+    _loaded_ahead = false;
+    return attach_locked(std::move(store));
+}
+
+void QueueManager::read_ahead(std::unique_ptr<QueueStore> store) {
+    if (_loader.joinable())
+        _loader.join();
+    std::promise<void> holding_lock;
+    std::future<void> lock_held = holding_lock.get_future();
+    try {
+        _loader = std::thread([this, store = std::move(store),
+                               holding_lock = std::move(holding_lock)]() mutable {
+            std::lock_guard lock(_mutex);
+            holding_lock.set_value();
+            try {
+                attach_locked(std::move(store));
+            } catch (...) {
+                // Thrown again to whoever takes the result, as a load of their own would.
+                _read_ahead_error = std::current_exception();
+            }
+            _loaded_ahead = true;
+        });
+    } catch (const std::system_error& e) {
+        // No thread to be had: the queue is loaded when it is first needed, as without this.
+        LOG().warning(QStringLiteral("Cannot read the queue ahead: ") + error_text(e));
+        return;
+    }
+    // From here on every other call waits for the load, so none comes before it.
+    lock_held.wait();
+}
+
+std::optional<QString> QueueManager::attach_locked(std::unique_ptr<QueueStore> store) {
+    _persistence_notice.reset();
     if (!store) {
         // Attached again (a new window in this process): the queue lets go of its file
         // first, or its own lock would keep the new store out.
-        disable_persistence();
+        _storage.reset();
+        _file_owned_elsewhere = false;
         try {
             store = std::make_unique<QueueStorage>();
         } catch (const std::exception& e) {
             // The window must come up all the same: the queue then lives in memory only.
             LOG().error(QStringLiteral("Cannot open the queue file: ") + error_text(e));
-            std::lock_guard lock(_mutex);
             _persistence_notice = QStringLiteral("The saved queue cannot be opened (%1). Jobs "
                                                  "added now are kept only until Quillane closes.")
                                       .arg(error_text(e));
@@ -70,7 +118,6 @@ std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueSto
         }
     }
     if (!store->owns_file()) {
-        std::lock_guard lock(_mutex);
         _file_owned_elsewhere = true;
         _persistence_notice =
             QStringLiteral("The queue is in use by another Quillane window (%1). This window "
@@ -80,7 +127,6 @@ std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueSto
                 .arg(QDir::toNativeSeparators(store->location()));
         return _persistence_notice;
     }
-    std::lock_guard lock(_mutex);
     _file_owned_elsewhere = false;
     _storage = std::move(store);
     QStringList notices;
@@ -222,6 +268,9 @@ void QueueManager::disable_persistence() {
     std::lock_guard lock(_mutex);
     _storage.reset();
     _file_owned_elsewhere = false;
+    // A load read ahead belongs to the store let go of.
+    _loaded_ahead = false;
+    _read_ahead_error = nullptr;
 }
 
 bool QueueManager::runs_jobs() const {
@@ -367,6 +416,18 @@ std::vector<MuxJob> QueueManager::get_all_jobs() const {
         const auto it = _jobs.constFind(id);
         if (it != _jobs.constEnd())
             out.push_back(*it);
+    }
+    return out;
+}
+
+std::vector<JobSummary> QueueManager::get_job_summaries() const {
+    std::lock_guard lock(_mutex);
+    std::vector<JobSummary> out;
+    out.reserve(_queue_order.size());
+    for (const QUuid& id : _queue_order) {
+        const auto it = _jobs.constFind(id);
+        if (it != _jobs.constEnd())
+            out.push_back(JobSummary::of(*it));
     }
     return out;
 }

@@ -9,10 +9,12 @@
 #include <QString>
 #include <QUuid>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace quillane {
@@ -44,6 +46,8 @@ public:
     // The application's queue. Tests may construct private queues of their own.
     static QueueManager& instance();
     QueueManager() = default;
+    // Waits for a read-ahead that is still loading.
+    ~QueueManager();
     QueueManager(const QueueManager&) = delete;
     QueueManager& operator=(const QueueManager&) = delete;
 
@@ -60,7 +64,14 @@ public:
     // not loaded, this queue keeps its jobs in memory and runs none (runs_jobs() is false), and
     // the notice says so. Jobs stored as PROCESSING were cut off when their run's Quillane
     // ended: they load as FAILED, saying so, and are stored so.
+    // After read_ahead, the next call without a store of its own takes that load's result
+    // (waiting for it if need be) instead of loading again.
     std::optional<QString> enable_persistence(std::unique_ptr<QueueStore> store = nullptr);
+    // enable_persistence on a thread of its own, so that a long stored queue is read while the
+    // user looks at something else. It holds the queue's lock from before this returns until
+    // the load has ended, so every other call waits for it: none sees part of the stored jobs
+    // or puts a job before them. Call from one thread only (the user interface thread).
+    void read_ahead(std::unique_ptr<QueueStore> store = nullptr);
     bool has_persistence() const;
     // Lets go of the store, and so of its file, for another queue to take; the jobs stay in
     // memory. A queue that does not own its file runs jobs again.
@@ -81,6 +92,8 @@ public:
     // The status alone, without copying the job (the engine asks before every output line).
     std::optional<JobStatus> get_job_status(const QUuid& job_id) const;
     std::vector<MuxJob> get_all_jobs() const;
+    // get_all_jobs without the jobs' inputs: what a list of the queue needs, in queue order.
+    std::vector<JobSummary> get_job_summaries() const;
     std::vector<MuxJob> get_queued_jobs() const;
     void update_job_status(const QUuid& job_id, JobStatus status,
                            const std::optional<QString>& error_message = std::nullopt);
@@ -140,6 +153,7 @@ private:
         // Jobs whose row must be written again: interrupted runs, ids stored twice.
         QList<QUuid> rewrite;
     };
+    std::optional<QString> attach_locked(std::unique_ptr<QueueStore> store);
     void load_row_locked(StoredJob& row, LoadState& load);
     // Brings the file in line with what was loaded (statuses, positions); a failed write is
     // owed, and its message returned.
@@ -186,6 +200,10 @@ private:
     // Jobs whose row in the store is behind memory (saved or deleted since a failed write).
     QSet<QUuid> _unsaved;
     bool _save_failing = false;
+    // The read-ahead: its thread, and its result until enable_persistence takes it.
+    std::thread _loader;
+    bool _loaded_ahead = false;
+    std::exception_ptr _read_ahead_error;
 };
 
 } // namespace quillane

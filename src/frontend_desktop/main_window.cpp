@@ -1,5 +1,6 @@
 #include "frontend_desktop/main_window.h"
 
+#include "core/queue_manager.h"
 #include "core/version.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
@@ -23,6 +24,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace quillane {
 
@@ -293,6 +296,18 @@ void MainWindow::showEvent(QShowEvent* event) {
     _shown_once = true;
     // After the window has painted, so the dialog opens over a visible window.
     QTimer::singleShot(0, this, [this] { present_start_up_problems(); });
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (std::exchange(_painted_once, true))
+        return;
+    // Once this paint is on the screen; the output page, built at once or opened meanwhile,
+    // has loaded the queue itself.
+    QTimer::singleShot(0, this, [this] {
+        if (!tabs.contains(Tabs::Output))
+            QueueManager::instance().read_ahead();
+    });
 }
 
 void MainWindow::present_start_up_problems() {

@@ -34,10 +34,12 @@ public:
     static constexpr int RESET_CONFIRM_MS = 3000;
     static constexpr int MAX_LOGS = 50;
 
-    // WhenNeeded builds only the first page with the window. Another page (with the output
-    // page, the stored queue) is built when it is first shown; all of them are built together
-    // when a page starts inspecting a file, when all are reset, when files come from outside or
-    // when the output page looks the others up, since pages then talk to each other.
+    // WhenNeeded builds only the first page with the window. Another page is built when it is
+    // first shown; all of them are built together when a page starts inspecting a file, when
+    // all are reset, when files come from outside or when the output page looks the others up,
+    // since pages then talk to each other. The stored queue is read on a thread of its own once
+    // the window has painted, so that the output page finds it loaded; that page still reports
+    // what the load found, when it opens.
     enum class PageBuilding { AtOnce, WhenNeeded };
 
     explicit MainWindow(QWidget* parent = nullptr,
@@ -85,6 +87,7 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -100,6 +103,7 @@ private:
     QList<QPair<QString, QString>> _start_up_problems;
     QString _held_status;
     bool _shown_once = false;
+    bool _painted_once = false;
     bool _pages_pending = false;
 };
 

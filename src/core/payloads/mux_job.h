@@ -35,4 +35,28 @@ struct MuxJob {
     QString to_text() const;
 };
 
+// A job as a list of the queue shows it: all but its inputs and creation time. The inputs are
+// most of what copying a job costs, which a list of thousands of jobs would pay for each.
+struct JobSummary {
+    QUuid job_id;
+    JobStatus status = JobStatus::QUEUED;
+    QString output_file;
+    double progress = 0.0;
+    // The job has an error message that is not empty.
+    bool has_error_message = false;
+    std::optional<LocalDateTime> started_at;
+    std::optional<LocalDateTime> completed_at;
+
+    static JobSummary of(const MuxJob& job) {
+        return {job.job_id,
+                job.status,
+                job.output_file,
+                job.progress,
+                job.error_message && !job.error_message->isEmpty(),
+                job.started_at,
+                job.completed_at};
+    }
+    bool operator==(const JobSummary&) const = default;
+};
+
 } // namespace quillane

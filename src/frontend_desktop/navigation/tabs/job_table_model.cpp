@@ -52,15 +52,9 @@ QColor JobTableModel::status_color(JobStatus status) {
     return {};
 }
 
-JobTableModel::Row JobTableModel::row_of(const MuxJob& job, bool confirming) {
-    return {job.job_id,
-            job.status,
-            job.output_file,
-            job.progress,
-            job.error_message && !job.error_message->isEmpty(),
-            confirming && is_active_status(job.status),
-            job.started_at,
-            job.completed_at};
+JobTableModel::Row JobTableModel::row_of(JobSummary job, bool confirming) {
+    const bool waits = confirming && is_active_status(job.status);
+    return {std::move(job), waits};
 }
 
 JobTableModel::JobTableModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -111,19 +105,23 @@ QString JobTableModel::time_text(const Row& row) const {
     return {};
 }
 
-void JobTableModel::forget_retried(const std::vector<MuxJob>& jobs) {
+void JobTableModel::forget_retried(const std::vector<JobSummary>& jobs) {
     // A retried job runs again: from then on its figure is this run's.
-    for (const MuxJob& job : jobs)
+    if (_restored.isEmpty())
+        return;
+    for (const JobSummary& job : jobs)
         if (is_active_status(job.status))
             _restored.remove(job.job_id);
 }
 
-void JobTableModel::set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>& confirming) {
+void JobTableModel::set_jobs(std::vector<JobSummary> jobs, const QSet<QUuid>& confirming) {
+    forget_retried(jobs);
     std::vector<Row> rows;
     rows.reserve(jobs.size());
-    for (const MuxJob& job : jobs)
-        rows.push_back(row_of(job, confirming.contains(job.job_id)));
-    forget_retried(jobs);
+    for (JobSummary& job : jobs) {
+        const bool waits = confirming.contains(job.job_id);
+        rows.push_back(row_of(std::move(job), waits));
+    }
 
     const bool keeps_rows =
         rows.size() >= _rows.size() &&
@@ -189,6 +187,7 @@ bool JobTableModel::reorder_rows(std::vector<Row>& rows) {
 }
 
 void JobTableModel::index_rows(int from) {
+    _row_of.reserve(qsizetype(_rows.size()));
     for (int i = from; i < int(_rows.size()); ++i)
         _row_of.insert(_rows[size_t(i)].job_id, i);
 }
@@ -208,7 +207,7 @@ bool JobTableModel::set_progress(const QUuid& job_id, double progress) {
     return true;
 }
 
-bool JobTableModel::update_job(const MuxJob& job, bool confirming) {
+bool JobTableModel::update_job(const JobSummary& job, bool confirming) {
     forget_retried({job});
     const auto found = _row_of.constFind(job.job_id);
     if (found == _row_of.constEnd())

@@ -33,11 +33,11 @@ public:
     explicit JobTableModel(QObject* parent = nullptr);
 
     // `confirming` holds the jobs whose Cancel button waits for its second click.
-    void set_jobs(const std::vector<MuxJob>& jobs, const QSet<QUuid>& confirming);
+    void set_jobs(std::vector<JobSummary> jobs, const QSet<QUuid>& confirming);
     // Returns false when no row shows the job.
     bool set_progress(const QUuid& job_id, double progress);
     // The job's row alone, from the job as the queue has it now; false when no row shows it.
-    bool update_job(const MuxJob& job, bool confirming);
+    bool update_job(const JobSummary& job, bool confirming);
     // How many rows show a job in this status.
     int status_count(JobStatus status) const;
     // Repaints the Time cells of the jobs running now (their elapsed time and time left).
@@ -73,19 +73,12 @@ public:
     static QColor status_color(JobStatus status);
 
 private:
-    struct Row {
-        QUuid job_id;
-        JobStatus status;
-        QString output_file;
-        double progress;
-        bool has_error_message;
-        bool confirming;
-        std::optional<LocalDateTime> started_at;
-        std::optional<LocalDateTime> completed_at;
+    struct Row : JobSummary {
+        bool confirming = false;
         bool operator==(const Row&) const = default;
     };
 
-    static Row row_of(const MuxJob& job, bool confirming);
+    static Row row_of(JobSummary job, bool confirming);
     QString button_text(const Row& row, int column) const;
     QString time_text(const Row& row) const;
     // Notes which jobs were seen starting, and forgets those that ended.
@@ -102,7 +95,7 @@ private:
     QHash<QUuid, ProgressRate> _running;
     QElapsedTimer _clock;
     QSet<QUuid> _restored;
-    void forget_retried(const std::vector<MuxJob>& jobs);
+    void forget_retried(const std::vector<JobSummary>& jobs);
 };
 
 } // namespace quillane

@@ -68,16 +68,19 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
     connect(this, &OutputTab::_queue_reordered_signal, this, &OutputTab::rebuild_table);
 
     _build_layout();
-    // What failed and cancelled jobs reached was lost with the last run.
-    QSet<QUuid> restored;
-    for (const MuxJob& job : queue_manager.get_all_jobs())
-        if (job.status == JobStatus::FAILED || job.status == JobStatus::CANCELLED)
-            restored.insert(job.job_id);
-    queue_model->set_restored_jobs(restored);
     reset_check_box->setChecked(Conf().output_add_and_clear());
     // Only now, so that taking the stored setting writes nothing.
     connect(reset_check_box, &QCheckBox::toggled, this, &OutputTab::_on_reset_check_changed);
     rebuild_table();
+    // What failed and cancelled jobs reached was lost with the last run. Read off the rows
+    // just filled: a second copy of a long queue would double the page's first open.
+    QSet<QUuid> restored;
+    for (int row = 0; row < queue_model->rowCount(); ++row) {
+        const JobStatus status = queue_model->status_at(row);
+        if (status == JobStatus::FAILED || status == JobStatus::CANCELLED)
+            restored.insert(queue_model->job_id_at(row));
+    }
+    queue_model->set_restored_jobs(restored);
     if (!queue_manager.runs_jobs()) {
         start_button->setEnabled(false);
         start_button->setToolTip(NOT_RUN_TEXT);
@@ -179,7 +182,7 @@ void OutputTab::rebuild_table() {
     QSet<QUuid> confirming;
     for (auto it = cancel_timers.cbegin(); it != cancel_timers.cend(); ++it)
         confirming.insert(it.key());
-    queue_model->set_jobs(queue_manager.get_all_jobs(), confirming);
+    queue_model->set_jobs(queue_manager.get_job_summaries(), confirming);
     _update_counters();
 }
 
@@ -202,7 +205,7 @@ void OutputTab::_on_job_status_changed_ui(const QUuid& job_id) {
     // Nothing but this job changed: with a long queue, redoing its row alone keeps a status
     // change as quick as with a short one.
     const std::optional<MuxJob> job = queue_manager.get_job(job_id);
-    if (job && queue_model->update_job(*job, cancel_timers.contains(job_id))) {
+    if (job && queue_model->update_job(JobSummary::of(*job), cancel_timers.contains(job_id))) {
         _update_counters();
         return;
     }
