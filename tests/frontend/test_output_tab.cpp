@@ -630,6 +630,72 @@ private slots:
                  qPrintable(shown[0]));
     }
 
+    // The window reads the stored queue once it has painted, before its page is asked for:
+    // the page shows the stored jobs in their order, jobs added later come after them, and
+    // what the reading found is reported when the page opens, not before.
+    void queue_read_ahead_shows_when_the_page_opens_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("three stored jobs") << false;
+        QTest::newRow("damaged file") << true;
+    }
+    void queue_read_ahead_shows_when_the_page_opens() {
+        QFETCH(bool, damaged);
+        cleanup();
+        // The application's queue, as a fresh start has it.
+        QueueManager& app_queue = QueueManager::instance();
+        app_queue.disable_persistence();
+        for (const MuxJob& job : app_queue.get_all_jobs())
+            app_queue.remove_job(job.job_id);
+        QFile::remove(queue_db());
+        QDir().mkpath(CONFIG_DIR());
+        if (damaged) {
+            QFile broken(queue_db());
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("not a queue");
+        } else {
+            QueueStorage store(queue_db());
+            for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+                store.save_job(job_writing(QString::fromLatin1(name)), int(name[0] - 'a'));
+        }
+        QStringList& shown = g_queue_errors;
+        shown.clear();
+        MainWindow window(nullptr, MainWindow::PageBuilding::WhenNeeded);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(app_queue.has_persistence()); // waits for the whole read
+        QVERIFY(!window.tabs.contains(Tabs::Output));
+        QTest::qWait(50);
+        QVERIFY(shown.isEmpty());
+
+        window.show_page(tab_index(Tabs::Output));
+        const auto* page = qobject_cast<OutputTab*>(window.tabs.at(Tabs::Output));
+        const auto names = [page] {
+            QStringList out;
+            for (int row = 0; row < page->queue_model->rowCount(); ++row)
+                out << page->queue_model->index(row, JobTableModel::OUTPUT_FILE).data().toString();
+            return out;
+        };
+        if (damaged) {
+            QTRY_COMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].startsWith(QStringLiteral("The saved queue file could not be read")),
+                     qPrintable(shown[0]));
+            QCOMPARE(names(), QStringList{});
+        } else {
+            QCOMPARE(names(), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+        }
+        app_queue.add_job(job_writing(QStringLiteral("d.mp4")));
+        QCOMPARE(names().last(), QStringLiteral("d.mp4"));
+        QTest::qWait(50);
+        QCOMPARE(shown.size(), damaged ? 1 : 0);
+        // The file holds the added job after the stored ones.
+        app_queue.disable_persistence();
+        QStringList stored;
+        for (const StoredJob& row : QueueStorage(queue_db()).load_all_jobs())
+            stored << QFileInfo(row.data.output_file).fileName();
+        QCOMPARE(stored, damaged ? QStringList{"d.mp4"}
+                                 : (QStringList{"a.mp4", "b.mp4", "c.mp4", "d.mp4"}));
+    }
+
     void closing_the_main_window_waits_without_blocking_data() {
         QTest::addColumn<bool>("hangs");
         QTest::newRow("hung MP4Box, job cancelled") << true;
