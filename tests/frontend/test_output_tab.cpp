@@ -641,11 +641,15 @@ private slots:
     void queue_read_ahead_shows_when_the_page_opens() {
         QFETCH(bool, damaged);
         cleanup();
-        // The application's queue, as a fresh start has it.
+        // The application's queue as a fresh start has it, and as the next tests expect it.
         QueueManager& app_queue = QueueManager::instance();
-        app_queue.disable_persistence();
-        for (const MuxJob& job : app_queue.get_all_jobs())
-            app_queue.remove_job(job.job_id);
+        const auto empty_app_queue = [&app_queue] {
+            app_queue.disable_persistence();
+            for (const MuxJob& job : app_queue.get_all_jobs())
+                app_queue.remove_job(job.job_id);
+        };
+        empty_app_queue();
+        const auto emptied = qScopeGuard(empty_app_queue);
         QFile::remove(queue_db());
         QDir().mkpath(CONFIG_DIR());
         if (damaged) {
