@@ -1,6 +1,7 @@
 // What the engine costs per MP4Box output line: one job whose stand-in prints 100,000 progress
 // lines as fast as it can, run through the engine (parsing, queue update, one listener call per
 // line) against a bare QProcess loop that reads the same lines and drops them.
+#include "bench_timing.h"
 #include "core/logger.h"
 #include "core/queue_manager.h"
 #include "core/video_muxer.h"
@@ -97,9 +98,9 @@ int main() {
     CountingListener listener;
     queue.register_callback(&listener);
     const double info = overhead(LogLevel::INFO, queue, listener);
-    std::printf("bench engine_line_overhead: %.2f (goal <= 3.0)\n", info);
+    bench::report("engine_line_overhead", info, 3.0);
     const double debug = overhead(LogLevel::DEBUG, queue, listener);
-    std::printf("bench engine_line_overhead_debug: %.2f (goal <= 3.0)\n", debug);
+    bench::report("engine_line_overhead_debug", debug, 3.0);
     queue.unregister_callback(&listener);
     return 0;
 }

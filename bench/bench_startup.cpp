@@ -1,6 +1,7 @@
 // Start-up of the real quillane executable, from main() to the shown window, with an empty queue
 // and with 1,000 stored jobs, and its resident memory once shown; each against a minimal Qt
-// Widgets program that shows an empty QMainWindow. Both report through the start-up probe.
+// Widgets program that shows a QMainWindow with one line of text (a window that lays out no
+// text never pays for the fonts). Both report through the start-up probe.
 
 #include "bench_stored_jobs.h"
 #include "bench_timing.h"
@@ -63,18 +64,18 @@ int main(int argc, char* argv[]) {
     // One untimed start each: fills the page cache and creates the settings files.
     run(quillane, empty_dir.path());
     run(quillane, jobs_dir.path());
-    run(baseline, baseline_dir.path());
+    run(baseline, baseline_dir.path(), {QStringLiteral("--text")});
 
     constexpr int rounds = 7;
-    std::vector<double> empty_ms, jobs_ms, base_ms, empty_rss, base_rss, text_ms, text_rss;
+    std::vector<double> empty_ms, jobs_ms, base_ms, empty_rss, base_rss, bare_ms, bare_rss;
     for (int i = 0; i < rounds; ++i) {
         const Probe empty = run(quillane, empty_dir.path());
         const Probe jobs = run(quillane, jobs_dir.path());
-        const Probe base = run(baseline, baseline_dir.path());
-        // Not a goal's baseline: what showing any text at all costs.
-        const Probe text = run(baseline, baseline_dir.path(), {QStringLiteral("--text")});
-        text_ms.push_back(text.ms);
-        text_rss.push_back(text.rss_kib);
+        const Probe base = run(baseline, baseline_dir.path(), {QStringLiteral("--text")});
+        // Not a goal's baseline: the window without text, to show what any text costs.
+        const Probe bare = run(baseline, baseline_dir.path());
+        bare_ms.push_back(bare.ms);
+        bare_rss.push_back(bare.rss_kib);
         empty_ms.push_back(empty.ms);
         jobs_ms.push_back(jobs.ms);
         base_ms.push_back(base.ms);
@@ -86,10 +87,10 @@ int main(int argc, char* argv[]) {
                 "baseline %.0f KiB (median of %d)\n",
                 bench::median(empty_ms), bench::median(jobs_ms), base, bench::median(empty_rss),
                 bench::median(base_rss), rounds);
-    std::printf("  one line of text / bare QMainWindow: %.2f time (%.1f ms), %.2f memory\n",
-                bench::median(text_ms) / base, bench::median(text_ms),
-                bench::median(text_rss) / bench::median(base_rss));
-    bench::report("startup_empty", bench::median(empty_ms) / base, 3.0);
-    bench::report("startup_1000_jobs", bench::median(jobs_ms) / base, 3.5);
-    bench::report("memory_after_start", bench::median(empty_rss) / bench::median(base_rss), 1.4);
+    std::printf("  bare QMainWindow / one line of text: %.2f time (%.1f ms), %.2f memory\n",
+                bench::median(bare_ms) / base, bench::median(bare_ms),
+                bench::median(bare_rss) / bench::median(base_rss));
+    bench::report("startup_empty", bench::median(empty_ms) / base, 1.5);
+    bench::report("startup_1000_jobs", bench::median(jobs_ms) / base, 1.5);
+    bench::report("memory_after_start", bench::median(empty_rss) / bench::median(base_rss), 1.15);
 }

@@ -1,7 +1,8 @@
 // Start-up as a user sees it: from the exec of the real quillane executable to its first mapped
 // top-level window on a real X server (an Xvfb this program starts), and its resident memory one
-// second later; interleaved with a bare QMainWindow of the same size, for an empty queue, 1,000
-// and 10,000 stored jobs.
+// second later; interleaved with a QMainWindow of the same size showing one line of text (a
+// window without text never loads the fonts), for an empty queue, 1,000 and 10,000 stored jobs.
+// The stored queue is read once the window has painted, so the jobs must not slow the window.
 
 #include "bench_stored_jobs.h"
 #include "bench_timing.h"
@@ -209,13 +210,13 @@ int main(int argc, char* argv[]) {
     }
     const QString quillane = QStringLiteral(QUILLANE_EXE);
     std::vector<Case> cases = {
-        {"bare QMainWindow", QStringLiteral(STARTUP_BASELINE_EXE), base_dir.path()},
+        {"QMainWindow with one line of text", QStringLiteral(STARTUP_BASELINE_EXE), base_dir.path(),
+         QStringLiteral("--text")},
         {"quillane, empty queue", quillane, empty_dir.path()},
         {"quillane, 1,000 jobs", quillane, jobs_1000_dir.path()},
         {"quillane, 10,000 jobs", quillane, jobs_10000_dir.path()},
-        // Not a goal's baseline: what showing any text at all costs.
-        {"QMainWindow with one line of text", QStringLiteral(STARTUP_BASELINE_EXE), base_dir.path(),
-         QStringLiteral("--text")},
+        // Not a goal's baseline: the window without text, to show what any text costs.
+        {"bare QMainWindow", QStringLiteral(STARTUP_BASELINE_EXE), base_dir.path()},
     };
     // Another build may be given, to compare it with this one under the same conditions.
     if (argc > 1)
@@ -238,11 +239,11 @@ int main(int argc, char* argv[]) {
         std::printf("  %s: %.1f ms to the mapped window, %.0f KiB resident (median of %d)\n",
                     c.label, bench::median(c.ms), bench::median(c.rss), ROUNDS);
     const double base_ms = bench::median(cases[0].ms);
-    bench::report("startup_x11_empty", bench::median(cases[1].ms) / base_ms, 1.5);
-    bench::report("startup_x11_1000_jobs", bench::median(cases[2].ms) / base_ms, 1.7);
-    bench::report("startup_x11_10000_jobs", bench::median(cases[3].ms) / base_ms, 2.0);
-    bench::report("memory_x11", bench::median(cases[1].rss) / bench::median(cases[0].rss), 1.4);
-    std::printf("  one line of text / bare QMainWindow: %.2f time, %.2f memory\n",
+    bench::report("startup_x11_empty", bench::median(cases[1].ms) / base_ms, 1.15);
+    bench::report("startup_x11_1000_jobs", bench::median(cases[2].ms) / base_ms, 1.15);
+    bench::report("startup_x11_10000_jobs", bench::median(cases[3].ms) / base_ms, 1.15);
+    bench::report("memory_x11", bench::median(cases[1].rss) / bench::median(cases[0].rss), 1.15);
+    std::printf("  bare QMainWindow / one line of text: %.2f time, %.2f memory\n",
                 bench::median(cases[4].ms) / base_ms,
                 bench::median(cases[4].rss) / bench::median(cases[0].rss));
     if (cases.size() > 5)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace bench {
@@ -36,8 +37,14 @@ double median_ratio(int rounds, Ours&& ours, Baseline&& baseline) {
     return median(ours_ns) / b;
 }
 
+// "bench <name>: <value> (goal <= <goal>)", the goal with one decimal, or two where it has them
+// (1.15).
 inline void report(const char* name, double value, double goal) {
-    std::printf("bench %s: %.2f (goal <= %.1f)\n", name, value, goal);
+    char goal_text[32];
+    std::snprintf(goal_text, sizeof goal_text, "%.2f", goal);
+    if (char* end = goal_text + std::strlen(goal_text) - 1; *end == '0')
+        *end = '\0';
+    std::printf("bench %s: %.2f (goal <= %s)\n", name, value, goal_text);
     std::fflush(stdout);
 }
 

@@ -1,7 +1,8 @@
 // The baseline of the start-up benchmarks: the smallest Qt Widgets program that shows a window of
-// quillane's size. Under QUILLANE_STARTUP_PROBE it reports like quillane does and quits;
-// otherwise it stays open until it is ended. With the argument --text the window shows one line
-// of text, which shows what laying out any text costs (the fonts, the font configuration).
+// quillane's size with one line of text (--text). Under QUILLANE_STARTUP_PROBE it reports like
+// quillane does and quits; otherwise it stays open until it is ended. Without --text the window
+// lays out no text and so never loads the fonts or their configuration: the benchmarks show it
+// beside the baseline, for what any text costs.
 
 #include "frontend_desktop/utils/startup_probe.h"
 
