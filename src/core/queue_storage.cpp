@@ -178,8 +178,12 @@ StoredJob read_row(const RowReader& row) {
 
 } // namespace
 
+QString QueueStorage::default_path() {
+    return QDir(CONFIG_DIR()).filePath(QStringLiteral("queue.db"));
+}
+
 QueueStorage::QueueStorage(const std::optional<QString>& db_path)
-    : _db_path(db_path.value_or(QDir(CONFIG_DIR()).filePath(QStringLiteral("queue.db")))) {
+    : _db_path(db_path.value_or(default_path())) {
     const QString dir = QFileInfo(_db_path).absolutePath();
     if (!QDir().mkpath(dir))
         throw QuillaneError(QStringLiteral("Cannot create the folder %1").arg(dir));

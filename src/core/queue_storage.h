@@ -30,6 +30,8 @@ public:
     // is damaged where the schema is read, is moved aside to "<file>.unreadable.bak" (or .bak.1,
     // ...) and replaced by a fresh one; opening_notice() then says so.
     explicit QueueStorage(const std::optional<QString>& db_path = std::nullopt);
+    // "queue.db" in CONFIG_DIR.
+    static QString default_path();
     ~QueueStorage() override;
 
     const QString& db_path() const { return _db_path; }

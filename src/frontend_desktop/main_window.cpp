@@ -1,6 +1,7 @@
 #include "frontend_desktop/main_window.h"
 
 #include "core/queue_manager.h"
+#include "core/queue_storage.h"
 #include "core/version.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMetaMethod>
@@ -303,9 +305,11 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     if (std::exchange(_painted_once, true))
         return;
     // Once this paint is on the screen; the output page, built at once or opened meanwhile,
-    // has loaded the queue itself.
+    // has loaded the queue itself. Reading ahead costs every start a thread and the memory of
+    // the database: a short queue is left to load when the page opens, which takes a moment.
     QTimer::singleShot(0, this, [this] {
-        if (!tabs.contains(Tabs::Output))
+        if (!tabs.contains(Tabs::Output) &&
+            QFileInfo(QueueStorage::default_path()).size() >= QUEUE_READ_AHEAD_MIN_BYTES)
             QueueManager::instance().read_ahead();
     });
 }

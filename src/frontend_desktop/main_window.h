@@ -33,13 +33,15 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int RESET_CONFIRM_MS = 3000;
     static constexpr int MAX_LOGS = 50;
+    // A queue file from this size on (some 250 jobs) is read ahead.
+    static constexpr qint64 QUEUE_READ_AHEAD_MIN_BYTES = 256 * 1024;
 
     // WhenNeeded builds only the first page with the window. Another page is built when it is
     // first shown; all of them are built together when a page starts inspecting a file, when
     // all are reset, when files come from outside or when the output page looks the others up,
-    // since pages then talk to each other. The stored queue is read on a thread of its own once
-    // the window has painted, so that the output page finds it loaded; that page still reports
-    // what the load found, when it opens.
+    // since pages then talk to each other. A long stored queue is read on a thread of its own
+    // once the window has painted, so that the output page finds it loaded; that page still
+    // reports what the load found, when it opens.
     enum class PageBuilding { AtOnce, WhenNeeded };
 
     explicit MainWindow(QWidget* parent = nullptr,

@@ -79,7 +79,7 @@ class TestQueueReadAhead : public QObject {
 
     QTemporaryDir _dir;
     // Read ahead as the window does: the default store, opened on the reading thread.
-    QString ahead_path() const { return QDir(CONFIG_DIR()).filePath(QStringLiteral("queue.db")); }
+    QString ahead_path() const { return QueueStorage::default_path(); }
     // The same file attached on the spot.
     QString direct_path() const { return _dir.filePath(QStringLiteral("queue.db")); }
 

@@ -630,16 +630,21 @@ private slots:
                  qPrintable(shown[0]));
     }
 
-    // The window reads the stored queue once it has painted, before its page is asked for:
-    // the page shows the stored jobs in their order, jobs added later come after them, and
-    // what the reading found is reported when the page opens, not before.
-    void queue_read_ahead_shows_when_the_page_opens_data() {
-        QTest::addColumn<bool>("damaged");
-        QTest::newRow("three stored jobs") << false;
-        QTest::newRow("damaged file") << true;
+    // The window reads a long stored queue once it has painted, before its page is asked for;
+    // a short one loads with the page. Either way the page shows the stored jobs in their
+    // order, jobs added later come after them, and what the reading found is reported when the
+    // page opens, not before.
+    void stored_queue_shows_when_the_page_opens_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("read_ahead");
+        QTest::newRow("long queue") << "long" << true;
+        QTest::newRow("long damaged file") << "damaged" << true;
+        QTest::newRow("short queue") << "short" << false;
     }
-    void queue_read_ahead_shows_when_the_page_opens() {
-        QFETCH(bool, damaged);
+    void stored_queue_shows_when_the_page_opens() {
+        QFETCH(QString, file);
+        QFETCH(bool, read_ahead);
+        const bool damaged = file == "damaged";
         cleanup();
         // The application's queue as a fresh start has it, and as the next tests expect it.
         QueueManager& app_queue = QueueManager::instance();
@@ -655,20 +660,29 @@ private slots:
         if (damaged) {
             QFile broken(queue_db());
             QVERIFY(broken.open(QIODevice::WriteOnly));
-            broken.write("not a queue");
+            broken.write("not a queue" + QByteArray(MainWindow::QUEUE_READ_AHEAD_MIN_BYTES, 'x'));
         } else {
             QueueStorage store(queue_db());
-            for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
-                store.save_job(job_writing(QString::fromLatin1(name)), int(name[0] - 'a'));
+            for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+                MuxJob job = job_writing(QString::fromLatin1(name));
+                // Long chapter lists make a long file of few jobs.
+                if (file == "long")
+                    job.chapters = ChapterState{QString(MainWindow::QUEUE_READ_AHEAD_MIN_BYTES / 2,
+                                                        QLatin1Char('x'))};
+                store.save_job(job, int(name[0] - 'a'));
+            }
         }
         QStringList& shown = g_queue_errors;
         shown.clear();
         MainWindow window(nullptr, MainWindow::PageBuilding::WhenNeeded);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(app_queue.has_persistence()); // waits for the whole read
-        QVERIFY(!window.tabs.contains(Tabs::Output));
         QTest::qWait(50);
+        if (read_ahead)
+            QTRY_VERIFY(app_queue.has_persistence()); // waits for the whole read
+        else
+            QVERIFY(!app_queue.has_persistence());
+        QVERIFY(!window.tabs.contains(Tabs::Output));
         QVERIFY(shown.isEmpty());
 
         window.show_page(tab_index(Tabs::Output));
