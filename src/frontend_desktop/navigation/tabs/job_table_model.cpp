@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillane {
 
@@ -52,11 +53,6 @@ QColor JobTableModel::status_color(JobStatus status) {
     return {};
 }
 
-JobTableModel::Row JobTableModel::row_of(JobSummary job, bool confirming) {
-    const bool waits = confirming && is_active_status(job.status);
-    return {std::move(job), waits};
-}
-
 JobTableModel::JobTableModel(QObject* parent) : QAbstractTableModel(parent) {
     _clock.start();
 }
@@ -71,7 +67,7 @@ void JobTableModel::forget_ended_jobs() {
     }
 }
 
-void JobTableModel::track_running(const Row& before, const Row& after) {
+void JobTableModel::track_running(const JobSummary& before, const JobSummary& after) {
     if (after.status != JobStatus::PROCESSING)
         _running.remove(after.job_id);
     else if (before.status != JobStatus::PROCESSING && !_running.contains(after.job_id))
@@ -88,7 +84,7 @@ void JobTableModel::tick() {
     }
 }
 
-QString JobTableModel::time_text(const Row& row) const {
+QString JobTableModel::time_text(const JobSummary& row) const {
     if (!row.started_at)
         return {};
     if (row.status == JobStatus::PROCESSING) {
@@ -116,22 +112,16 @@ void JobTableModel::forget_retried(const std::vector<JobSummary>& jobs) {
 
 void JobTableModel::set_jobs(std::vector<JobSummary> jobs, const QSet<QUuid>& confirming) {
     forget_retried(jobs);
-    std::vector<Row> rows;
-    rows.reserve(jobs.size());
-    for (JobSummary& job : jobs) {
-        const bool waits = confirming.contains(job.job_id);
-        rows.push_back(row_of(std::move(job), waits));
-    }
-
+    const QSet<QUuid> was_confirming = std::exchange(_confirming, confirming);
     const bool keeps_rows =
-        rows.size() >= _rows.size() &&
-        std::equal(_rows.begin(), _rows.end(), rows.begin(),
-                   [](const Row& a, const Row& b) { return a.job_id == b.job_id; });
+        jobs.size() >= _rows.size() &&
+        std::equal(_rows.begin(), _rows.end(), jobs.begin(),
+                   [](const JobSummary& a, const JobSummary& b) { return a.job_id == b.job_id; });
     if (!keeps_rows) {
-        if (reorder_rows(rows))
+        if (reorder_rows(jobs))
             return;
         beginResetModel();
-        _rows = std::move(rows);
+        _rows = std::move(jobs);
         _row_of.clear();
         index_rows(0);
         forget_ended_jobs();
@@ -144,25 +134,30 @@ void JobTableModel::set_jobs(std::vector<JobSummary> jobs, const QSet<QUuid>& co
     int first_changed = -1;
     int last_changed = -1;
     for (int i = 0; i < kept; ++i) {
-        if (_rows[size_t(i)] == rows[size_t(i)])
+        JobSummary& row = _rows[size_t(i)];
+        JobSummary& job = jobs[size_t(i)];
+        if (row == job && waits(row, was_confirming) == waits(job, _confirming))
             continue;
-        track_running(_rows[size_t(i)], rows[size_t(i)]);
-        _rows[size_t(i)] = rows[size_t(i)];
+        track_running(row, job);
+        row = std::move(job);
         first_changed = first_changed < 0 ? i : first_changed;
         last_changed = i;
     }
     if (first_changed >= 0)
         emit dataChanged(index(first_changed, 0), index(last_changed, COLUMN_COUNT - 1));
-    if (rows.size() > size_t(kept)) {
-        beginInsertRows({}, kept, int(rows.size()) - 1);
-        _rows.insert(_rows.end(), std::make_move_iterator(rows.begin() + kept),
-                     std::make_move_iterator(rows.end()));
+    if (jobs.size() > size_t(kept)) {
+        beginInsertRows({}, kept, int(jobs.size()) - 1);
+        if (kept == 0)
+            _rows = std::move(jobs);
+        else
+            _rows.insert(_rows.end(), std::make_move_iterator(jobs.begin() + kept),
+                         std::make_move_iterator(jobs.end()));
         index_rows(kept);
         endInsertRows();
     }
 }
 
-bool JobTableModel::reorder_rows(std::vector<Row>& rows) {
+bool JobTableModel::reorder_rows(std::vector<JobSummary>& rows) {
     if (rows.size() != _rows.size())
         return false;
     QHash<QUuid, int> new_row_of;
@@ -196,7 +191,7 @@ bool JobTableModel::set_progress(const QUuid& job_id, double progress) {
     const auto found = _row_of.constFind(job_id);
     if (found == _row_of.constEnd())
         return false;
-    Row& row = _rows[size_t(*found)];
+    JobSummary& row = _rows[size_t(*found)];
     if (const auto running = _running.find(job_id); running != _running.end())
         running->add(_clock.elapsed(), progress);
     if (row.progress != progress) {
@@ -212,11 +207,15 @@ bool JobTableModel::update_job(const JobSummary& job, bool confirming) {
     const auto found = _row_of.constFind(job.job_id);
     if (found == _row_of.constEnd())
         return false;
-    Row updated = row_of(job, confirming);
-    Row& row = _rows[size_t(*found)];
-    if (!(row == updated)) {
-        track_running(row, updated);
-        row = std::move(updated);
+    JobSummary& row = _rows[size_t(*found)];
+    const bool waited = waits(row, _confirming);
+    if (confirming)
+        _confirming.insert(job.job_id);
+    else
+        _confirming.remove(job.job_id);
+    if (!(row == job) || waited != waits(job, _confirming)) {
+        track_running(row, job);
+        row = job;
         emit dataChanged(index(*found, 0), index(*found, COLUMN_COUNT - 1));
     }
     return true;
@@ -224,7 +223,7 @@ bool JobTableModel::update_job(const JobSummary& job, bool confirming) {
 
 int JobTableModel::status_count(JobStatus status) const {
     return int(std::count_if(_rows.begin(), _rows.end(),
-                             [status](const Row& row) { return row.status == status; }));
+                             [status](const JobSummary& row) { return row.status == status; }));
 }
 
 int JobTableModel::rowCount(const QModelIndex& parent) const {
@@ -235,7 +234,7 @@ int JobTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : COLUMN_COUNT;
 }
 
-QString JobTableModel::button_text(const Row& row, int column) const {
+QString JobTableModel::button_text(const JobSummary& row, int column) const {
     if (column == DETAILS) {
         const bool has_details =
             row.status == JobStatus::FAILED || row.status == JobStatus::CANCELLED;
@@ -244,7 +243,7 @@ QString JobTableModel::button_text(const Row& row, int column) const {
     if (column == ACTIONS) {
         if (!is_active_status(row.status))
             return QStringLiteral("Remove");
-        return row.confirming ? QStringLiteral("Confirm?") : QStringLiteral("Cancel");
+        return waits(row, _confirming) ? QStringLiteral("Confirm?") : QStringLiteral("Cancel");
     }
     return {};
 }
@@ -252,7 +251,7 @@ QString JobTableModel::button_text(const Row& row, int column) const {
 QVariant JobTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(_rows.size()))
         return {};
-    const Row& row = _rows[size_t(index.row())];
+    const JobSummary& row = _rows[size_t(index.row())];
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:

@@ -73,22 +73,24 @@ public:
     static QColor status_color(JobStatus status);
 
 private:
-    struct Row : JobSummary {
-        bool confirming = false;
-        bool operator==(const Row&) const = default;
-    };
-
-    static Row row_of(JobSummary job, bool confirming);
-    QString button_text(const Row& row, int column) const;
-    QString time_text(const Row& row) const;
+    // Whether the row's Cancel button waits for its second click, with these jobs waiting.
+    static bool waits(const JobSummary& row, const QSet<QUuid>& confirming) {
+        return is_active_status(row.status) && confirming.contains(row.job_id);
+    }
+    QString button_text(const JobSummary& row, int column) const;
+    QString time_text(const JobSummary& row) const;
     // Notes which jobs were seen starting, and forgets those that ended.
-    void track_running(const Row& before, const Row& after);
+    void track_running(const JobSummary& before, const JobSummary& after);
     void forget_ended_jobs();
     void index_rows(int from);
     // The same jobs in another order: rows move, selections and current cells with them.
-    bool reorder_rows(std::vector<Row>& rows);
+    bool reorder_rows(std::vector<JobSummary>& rows);
 
-    std::vector<Row> _rows;
+    // One row per job, in queue order: the queue's summaries as they came, so that filling a
+    // long table copies nothing.
+    std::vector<JobSummary> _rows;
+    // The jobs whose Cancel button waits for its second click.
+    QSet<QUuid> _confirming;
     QHash<QUuid, int> _row_of;
     // Jobs seen going PROCESSING while the table was shown: only their time runs (one stored
     // as PROCESSING by an earlier run is not running at all).
