@@ -100,8 +100,7 @@ int main(int argc, char** argv) {
     };
     batch(); // warms the file cache and MediaInfo for both
     bench::report("batch_100_episodes", bench::median_ratio(5, batch, bare_inspection), 1.3);
-    std::printf("bench batch_100_episodes_longest_stall_ms: %lld (goal <= 50)\n",
-                static_cast<long long>(longest_stall));
+    bench::report("batch_100_episodes_longest_stall_ms", double(longest_stall), 50.0);
 
     int round = 0;
     auto add_to_queue = [&] {
