@@ -78,18 +78,18 @@ void QueueManager::read_ahead(std::unique_ptr<QueueStore> store) {
     std::promise<void> holding_lock;
     std::future<void> lock_held = holding_lock.get_future();
     try {
-        _loader = std::thread([this, store = std::move(store),
-                               holding_lock = std::move(holding_lock)]() mutable {
-            std::lock_guard lock(_mutex);
-            holding_lock.set_value();
-            try {
-                attach_locked(std::move(store));
-            } catch (...) {
-                // Thrown again to whoever takes the result, as a load of their own would.
-                _read_ahead_error = std::current_exception();
-            }
-            _loaded_ahead = true;
-        });
+        _loader = std::thread(
+            [this, store = std::move(store), holding_lock = std::move(holding_lock)]() mutable {
+                std::lock_guard lock(_mutex);
+                holding_lock.set_value();
+                try {
+                    attach_locked(std::move(store));
+                } catch (...) {
+                    // Thrown again to whoever takes the result, as a load of their own would.
+                    _read_ahead_error = std::current_exception();
+                }
+                _loaded_ahead = true;
+            });
     } catch (const std::system_error& e) {
         // No thread to be had: the queue is loaded when it is first needed, as without this.
         LOG().warning(QStringLiteral("Cannot read the queue ahead: ") + error_text(e));

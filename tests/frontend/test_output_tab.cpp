@@ -667,8 +667,8 @@ private slots:
                 MuxJob job = job_writing(QString::fromLatin1(name));
                 // Long chapter lists make a long file of few jobs.
                 if (file == "long")
-                    job.chapters = ChapterState{QString(MainWindow::QUEUE_READ_AHEAD_MIN_BYTES / 2,
-                                                        QLatin1Char('x'))};
+                    job.chapters = ChapterState{
+                        QString(MainWindow::QUEUE_READ_AHEAD_MIN_BYTES / 2, QLatin1Char('x'))};
                 store.save_job(job, int(name[0] - 'a'));
             }
         }
