@@ -6,6 +6,7 @@
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"
+#include "frontend_desktop/navigation/page_shortcuts.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/tab_registry.h"
 #include "frontend_desktop/utils/general_worker.h"
@@ -104,6 +105,7 @@ MainWindow::MainWindow(QWidget* parent, PageBuilding page_building)
                 &MainWindow::build_remaining_pages);
     }
     nav->installEventFilter(this);
+    install_page_shortcuts(*this);
 
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
@@ -186,7 +188,15 @@ void MainWindow::release_status_tip() {
 }
 
 void MainWindow::set_window_disabled(bool disabled) {
+    if (disabled && isEnabled())
+        _focus_before_busy = focusWidget();
     setDisabled(disabled);
+    // A keyboard user goes on where they were, not from nowhere.
+    if (!disabled && _focus_before_busy && _focus_before_busy->isVisible() &&
+        _focus_before_busy->isEnabled())
+        _focus_before_busy->setFocus(Qt::OtherFocusReason);
+    if (!disabled)
+        _focus_before_busy = nullptr;
 }
 
 void MainWindow::set_progress_bar_busy(bool busy) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -106,6 +107,8 @@ private:
     QString _held_status;
     bool _shown_once = false;
     bool _painted_once = false;
+    // The control that had the focus when the window went busy: disabling took it away.
+    QPointer<QWidget> _focus_before_busy;
     bool _pages_pending = false;
 };
 

@@ -294,12 +294,18 @@ private slots:
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<QStringList>("enabled");
         const QStringList moves{"Move to Top", "Move Up", "Move Down", "Move to Bottom"};
+        // Cancel and View Details where the row's buttons offer them.
         QTest::newRow("one queued")
-            << "aB" << QList<int>{0} << moves + QStringList{"Edit", "Retry All Failed", "Remove"};
+            << "aB" << QList<int>{0}
+            << moves + QStringList{"Edit", "Retry All Failed", "Cancel", "Remove"};
         QTest::newRow("one failed")
-            << "aB" << QList<int>{1} << QStringList{"Edit", "Retry", "Retry All Failed", "Remove"};
+            << "aB" << QList<int>{1}
+            << QStringList{"View Details", "Edit", "Retry", "Retry All Failed", "Remove"};
         QTest::newRow("both") << "aB" << QList<int>{0, 1}
-                              << moves + QStringList{"Retry", "Retry All Failed", "Remove 2 Jobs"};
+                              << moves + QStringList{"Retry", "Retry All Failed", "Cancel",
+                                                     "Remove 2 Jobs"};
+        QTest::newRow("two queued")
+            << "ab" << QList<int>{0, 1} << moves + QStringList{"Cancel 2 Jobs", "Remove 2 Jobs"};
         QTest::newRow("nothing failed, nothing selected") << "ab" << QList<int>{} << QStringList{};
     }
     void context_menu_fits_the_selection() {

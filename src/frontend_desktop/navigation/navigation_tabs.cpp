@@ -1,5 +1,8 @@
 #include "frontend_desktop/navigation/navigation_tabs.h"
 
+#include "frontend_desktop/navigation/navigation_accessibility.h"
+#include "frontend_desktop/navigation/page_shortcuts.h"
+
 #include "frontend_desktop/tab_registry.h"
 #include "frontend_desktop/types/tabs.h"
 #include "frontend_desktop/widgets/icon_theme_swapper.h"
@@ -18,8 +21,10 @@ namespace {
 constexpr QSize NAV_ICON_SIZE{32, 32};
 
 // Flat buttons; the page shown is tinted with the palette's highlight so it stands out in light
-// and dark schemes alike, while icon and text keep the scheme's own colour.
-QString button_style(const QColor& highlight) {
+// and dark schemes alike, while icon and text keep the scheme's own colour. The button with the
+// keyboard focus is outlined in the text colour, apart from the shown page's tint: the style sheet
+// replaces the style's own focus frame.
+QString button_style(const QColor& highlight, const QColor& focus) {
     const auto tint = [&highlight](double alpha) {
         return QStringLiteral("rgba(%1, %2, %3, %4)")
             .arg(highlight.red())
@@ -27,16 +32,25 @@ QString button_style(const QColor& highlight) {
             .arg(highlight.blue())
             .arg(int(alpha * 255));
     };
-    return QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 6px; "
+    return QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 6px; "
                           "padding: 6px 2px; background: transparent; }"
                           "QToolButton:hover { background: %1; }"
                           "QToolButton:checked { background: %2; border-color: %3; }"
-                          "QToolButton:pressed { background: %3; }")
-        .arg(tint(0.12), tint(0.28), tint(0.45));
+                          "QToolButton:pressed { background: %3; }"
+                          "QToolButton:focus { border-color: %4; }")
+        .arg(tint(0.12), tint(0.28), tint(0.45), focus.name());
 }
 
-QToolButton* build_tab_button(const TabInfo& info, QWidget* parent) {
+QString tool_tip(const TabInfo& info, int index) {
+    return QStringLiteral("%1 (%2)\n%3 / %4: previous or next page")
+        .arg(info.name, page_shortcut(index).toString(QKeySequence::NativeText),
+             PREVIOUS_PAGE_SHORTCUT.toString(QKeySequence::NativeText),
+             NEXT_PAGE_SHORTCUT.toString(QKeySequence::NativeText));
+}
+
+QToolButton* build_tab_button(const TabInfo& info, int index, QWidget* parent) {
     auto* button = new QToolButton(parent);
+    button->setToolTip(tool_tip(info, index));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setCheckable(true);
     button->setText(info.name);
@@ -48,6 +62,7 @@ QToolButton* build_tab_button(const TabInfo& info, QWidget* parent) {
 } // namespace
 
 NavigationTabs::NavigationTabs(QWidget* parent) : QWidget(parent) {
+    install_navigation_accessibility();
     setMinimumWidth(100);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
@@ -58,11 +73,12 @@ NavigationTabs::NavigationTabs(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     for (Tabs tab : ALL_TABS) {
-        QToolButton* button = build_tab_button(get_info(tab), this);
+        QToolButton* button = build_tab_button(get_info(tab), tab_index(tab), this);
         if (is_settings_page(get_tab_widget_class(tab)))
             layout->addWidget(build_h_line(QMargins(1, 1, 1, 1)));
         layout->addWidget(button);
         tab_button_group->addButton(button, tab_index(tab));
+        connect(button, &QToolButton::toggled, this, [button] { announce_page_selection(button); });
     }
     layout->addStretch();
     tab_button_group->button(0)->setChecked(true);
@@ -70,7 +86,8 @@ NavigationTabs::NavigationTabs(QWidget* parent) : QWidget(parent) {
 }
 
 void NavigationTabs::apply_button_style() {
-    const QString style = button_style(palette().color(QPalette::Highlight));
+    const QString style =
+        button_style(palette().color(QPalette::Highlight), palette().color(QPalette::WindowText));
     if (style != styleSheet()) // setting it raises another palette change
         setStyleSheet(style);
 }

@@ -103,6 +103,7 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
                                 QStringLiteral("Output"), QStringLiteral("State")},
                                this);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _table->setAccessibleName(QStringLiteral("Videos"));
     QHeaderView* header = _table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(TICK, QHeaderView::ResizeToContents);
@@ -119,6 +120,7 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
     _unmatched = new QListWidget(this);
     _unmatched->setMaximumHeight(90);
     _unmatched_label->setBuddy(_unmatched);
+    _unmatched->setAccessibleName(_unmatched_label->text());
     _unmatched_label->hide();
     _unmatched->hide();
 
@@ -200,6 +202,9 @@ void BatchDialog::_take_match(const BatchMatch& match) {
         auto* tick = new QTableWidgetItem;
         tick->setFlags(Qt::ItemIsUserCheckable);
         tick->setCheckState(Qt::Unchecked);
+        // The tick column has no text: its cell is named for assistive technology.
+        tick->setData(Qt::AccessibleTextRole,
+                      QStringLiteral("Add the job of %1").arg(file_name(video.video)));
         _table->setItem(row, TICK, tick);
         set_cell(_table, row, VIDEO, file_name(video.video), QDir::toNativeSeparators(video.video));
         set_cell(_table, row, STATE, QStringLiteral("Waiting"));

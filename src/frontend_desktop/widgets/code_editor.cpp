@@ -142,6 +142,11 @@ void CodeEditor::resizeEvent(QResizeEvent* event) {
 void CodeEditor::keyPressEvent(QKeyEvent* event) {
     const bool back_tab = event->key() == Qt::Key_Backtab ||
                           (event->key() == Qt::Key_Tab && event->modifiers() & Qt::ShiftModifier);
+    // Tab indents, so the keyboard needs another way out: Ctrl+Tab on, Ctrl+Shift+Tab back.
+    if ((event->key() == Qt::Key_Tab || back_tab) && event->modifiers() & Qt::ControlModifier) {
+        QWidget::focusNextPrevChild(!back_tab);
+        return;
+    }
     if (back_tab) {
         modify_indentation(-TAB_WIDTH);
         return;
@@ -204,6 +209,7 @@ void CodeEditor::build_pop_out_button() {
     _pop_out_button = new QPushButton(this);
     _pop_out_button->setFixedSize(POP_OUT_BUTTON_SIZE, POP_OUT_BUTTON_SIZE);
     _pop_out_button->setToolTip(QStringLiteral("Expand Editor"));
+    _pop_out_button->setAccessibleName(_pop_out_button->toolTip());
     _pop_out_button->setCursor(Qt::PointingHandCursor);
     _pop_out_button->setStyleSheet(POP_OUT_BUTTON_STYLE);
     IconThemeSwap().register_widget(_pop_out_button, QStringLiteral("ph.arrows-out-light"),

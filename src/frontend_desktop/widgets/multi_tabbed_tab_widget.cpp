@@ -77,6 +77,7 @@ QWidget* MultiTabbedTabWidget::add_new_tab(bool switch_to) {
         const QSignalBlocker blocker(tabs);
         tabs->insertTab(idx, page, _label(idx));
     }
+    _name_tab(idx);
     if (_plus_tab_idx >= 0)
         _plus_tab_idx = tabs->count() - 1;
     if (auto* box = page->findChild<QCheckBox*>(DEFAULT_CHECKBOX)) {
@@ -132,7 +133,24 @@ void MultiTabbedTabWidget::_handle_tab_moved(int, int) {
 
 void MultiTabbedTabWidget::_update_tab_labels() {
     for (int i = 0; i < tabs->count() - 1; ++i)
-        tabs->setTabText(i, _label(i));
+        _name_tab(i);
+}
+
+void MultiTabbedTabWidget::_name_tab(int idx) {
+    tabs->setTabText(idx, _label(idx));
+    for (auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget* button = tabs->tabBar()->tabButton(idx, side))
+            button->setAccessibleName(QStringLiteral("Remove %1").arg(_label(idx)));
+    }
+}
+
+void MultiTabbedTabWidget::set_track_noun(const QString& noun) {
+    const QString add = QStringLiteral("Add %1 track").arg(noun);
+    const int plus = tabs->indexOf(_plus_widget);
+    tabs->tabBar()->setAccessibleTabName(plus, add);
+    tabs->setTabToolTip(plus, add);
+    tabs->tabBar()->setAccessibleName(noun.left(1).toUpper() + noun.mid(1) +
+                                      QStringLiteral(" tracks"));
 }
 
 void MultiTabbedTabWidget::_handle_default_toggled(QWidget* page, bool checked) {
@@ -160,7 +178,7 @@ void MultiTabbedTabWidget::reset_to_single_tab() {
         QWidget* first = tabs->widget(0);
         if (first->metaObject()->indexOfMethod("reset_tab()") >= 0)
             QMetaObject::invokeMethod(first, "reset_tab", Qt::DirectConnection);
-        tabs->setTabText(0, _label(0));
+        _name_tab(0);
         tabs->setCurrentIndex(0);
     }
 }

@@ -40,6 +40,9 @@ public:
     QList<QWidget*> get_all_tab_widgets() const;
     // Back to the first page only, emptied by its reset_tab().
     Q_INVOKABLE void reset_to_single_tab();
+    // Names the plus tab "Add {noun} track" (also its tooltip) and the tab bar "{Noun} tracks"
+    // for assistive technology.
+    void set_track_noun(const QString& noun);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -50,6 +53,8 @@ private:
     void _remove_tab(int idx);
     void _handle_tab_moved(int from_idx, int to_idx);
     void _update_tab_labels();
+    // The page tab's label, and its close button named after it.
+    void _name_tab(int idx);
     void _handle_default_toggled(QWidget* page, bool checked);
     void _update_plus_tab_icon(std::optional<ColorScheme::Scheme> color_scheme = std::nullopt);
     void _add_plus_tab();

@@ -23,6 +23,9 @@ PresetTitleEditor::PresetTitleEditor(QWidget* parent) : QWidget(parent) {
     _move_up_button = new QPushButton(QStringLiteral("↑ Move Up"), this);
     _move_down_button = new QPushButton(QStringLiteral("↓ Move Down"), this);
     _clear_all_button = new QPushButton(QStringLiteral("Clear All"), this);
+    // Read without the arrows.
+    _move_up_button->setAccessibleName(QStringLiteral("Move Up"));
+    _move_down_button->setAccessibleName(QStringLiteral("Move Down"));
 
     auto* buttons = new QVBoxLayout();
     buttons->addWidget(_add_button);
@@ -62,6 +65,13 @@ void PresetTitleEditor::set_titles(const QStringList& titles) {
             _title_list->addItem(trimmed);
     }
     _update_button_states();
+}
+
+void PresetTitleEditor::set_list_name(const QString& name) {
+    _title_list->setAccessibleName(name);
+    for (QPushButton* button : {_add_button, _edit_button, _remove_button, _move_up_button,
+                                _move_down_button, _clear_all_button})
+        button->setAccessibleDescription(name);
 }
 
 QStringList PresetTitleEditor::get_titles() const {

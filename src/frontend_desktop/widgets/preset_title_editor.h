@@ -19,6 +19,8 @@ public:
     // emit titles_changed.
     void set_titles(const QStringList& titles);
     QStringList get_titles() const;
+    // Names the list for assistive technology and tells its buttons which list they act on.
+    void set_list_name(const QString& name);
 
 signals:
     // The whole list after each change the user made.

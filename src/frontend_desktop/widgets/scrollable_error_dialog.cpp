@@ -30,6 +30,7 @@ ScrollableErrorDialog::ScrollableErrorDialog(const QString& error_message, const
     options.mono_font = true;
     _text_edit = new CodeEditor(options, this);
     _text_edit->setReadOnly(true);
+    _text_edit->setAccessibleName(QStringLiteral("Message"));
     _text_edit->setPlainText(error_message);
 
     auto* copy_button = new QPushButton(QStringLiteral("Copy to Clipboard"), this);

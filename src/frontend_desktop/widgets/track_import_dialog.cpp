@@ -68,6 +68,7 @@ TrackImportDialog::TrackImportDialog(const QString& file_path, const MediaInfoRe
                            QStringLiteral("Flags"), QStringLiteral("Title")},
                           this);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setAccessibleName(QStringLiteral("Tracks"));
     QHeaderView* header = _table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(IMPORT, QHeaderView::ResizeToContents);
@@ -118,6 +119,10 @@ void TrackImportDialog::_add_track_row(const MediaInfoTrack& track, Kind kind) {
                          : kind == Kind::Audio ? QStringLiteral("Audio")
                                                : QStringLiteral("Subtitle");
     _table->setItem(row, TYPE, track_cell(type));
+    // The tick box has no text of its own; its row tells what it takes.
+    tick_box->setAccessibleName(
+        QStringLiteral("Import %1 track %2")
+            .arg(type, id_known ? QString::number(*track_id) : QStringLiteral("without ID")));
     _table->setItem(row, ID,
                     track_cell(id_known ? QString::number(*track_id) : QStringLiteral("?")));
     _table->setItem(row, FORMAT, track_cell(format_text(track, video, kind == Kind::Audio)));
@@ -132,6 +137,7 @@ void TrackImportDialog::_add_track_row(const MediaInfoTrack& track, Kind kind) {
 void TrackImportDialog::_add_chapters_row(const MediaInfoReport& media_info) {
     const int row = int(_rows.size());
     _rows.push_back({_add_tick_box(row), Kind::Chapters, std::nullopt});
+    _rows.back().tick_box->setAccessibleName(QStringLiteral("Import chapters"));
     _table->setItem(row, TYPE, track_cell(QStringLiteral("Chapters")));
     _table->setItem(row, ID, track_cell(QStringLiteral("-")));
     _table->setItem(row, FORMAT,

@@ -69,6 +69,7 @@ TrackSelectorDialog::TrackSelectorDialog(const QString& file_path,
     _table = build_track_table(headers, this);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->setSelectionMode(QAbstractItemView::SingleSelection);
+    _table->setAccessibleName(QStringLiteral("Tracks"));
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     _table->horizontalHeader()->setStretchLastSection(true);
     connect(_table, &QTableWidget::cellDoubleClicked, this,

@@ -1,7 +1,10 @@
 #include "frontend_desktop/widgets/widget_helpers.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -43,6 +46,21 @@ int exec_enabled(QDialog& dialog) {
 
 void cancel_scroll_event(QWheelEvent* event) {
     event->ignore();
+}
+
+void label_field(QLabel* label, QWidget* field) {
+    label->setBuddy(field);
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(label->text());
+}
+
+void set_tab_order(std::initializer_list<QWidget*> widgets) {
+    QWidget* before = nullptr;
+    for (QWidget* widget : widgets) {
+        if (before)
+            QWidget::setTabOrder(before, widget);
+        before = widget;
+    }
 }
 
 } // namespace quillane

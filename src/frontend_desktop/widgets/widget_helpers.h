@@ -2,8 +2,11 @@
 
 #include <QMargins>
 
+#include <initializer_list>
+
 class QDialog;
 class QFrame;
+class QLabel;
 class QWheelEvent;
 class QWidget;
 
@@ -23,5 +26,12 @@ int exec_enabled(QDialog& dialog);
 
 // Lets the wheel scroll the surrounding page instead of changing the widget's value.
 void cancel_scroll_event(QWheelEvent* event);
+
+// The label names the field for assistive technology (as its buddy); an editable combo box's
+// text field, which takes the focus and is read on its own, gets the label's text as its name.
+void label_field(QLabel* label, QWidget* field);
+
+// Tab moves through the widgets in this order (Qt 6.4 takes them only in pairs).
+void set_tab_order(std::initializer_list<QWidget*> widgets);
 
 } // namespace quillane

@@ -38,6 +38,8 @@ AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
     auto* scroll_area = new QScrollArea;
     scroll_area->setWidgetResizable(true);
     scroll_area->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: the page scrolls to the control that has the focus.
+    scroll_area->setFocusPolicy(Qt::NoFocus);
     scroll_area->setWidget(content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -54,9 +55,13 @@ protected:
     }
 };
 
+const QString RESET_NAME = QStringLiteral("Reset tab");
+
+// Icon-only buttons are named by their action for assistive technology.
 QPushButton* icon_button(QPushButton* button, const QString& tool_tip, const QString& icon) {
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(tool_tip);
+    button->setAccessibleName(tool_tip);
     IconThemeSwap().register_widget(button, icon, BUTTON_ICON_SIZE);
     return button;
 }
@@ -78,6 +83,8 @@ BaseTab::BaseTab(const QString& file_dialog_filters, const QStringList& dnd_exte
     auto* scroll_area = new QScrollArea(this);
     scroll_area->setWidgetResizable(true);
     scroll_area->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: the page scrolls to the control that has the focus.
+    scroll_area->setFocusPolicy(Qt::NoFocus);
     scroll_area->setWidget(content);
     auto* page_layout = new QVBoxLayout(this);
     page_layout->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +98,7 @@ QWidget* BaseTab::_build_input_row() {
     input_entry->setReadOnly(true);
     input_entry->setPlaceholderText(OPEN_FILE_TIP);
     input_entry->setToolTip(OPEN_FILE_TIP);
+    input_entry->setAccessibleName(QStringLiteral("Input file"));
     input_entry->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
     input_entry->set_extensions(_dnd_extensions);
     connect(input_entry, &DNDPlainTextEdit::dropped, this, &BaseTab::_handle_dropped_file);
@@ -100,9 +108,11 @@ QWidget* BaseTab::_build_input_row() {
     open_file_btn->set_extensions(_dnd_extensions);
     connect(open_file_btn, &DNDPushButton::dropped, this, &BaseTab::_handle_dropped_file);
     connect(open_file_btn, &QPushButton::clicked, this, &BaseTab::_open_file_dialog);
+    // Only the page shown answers: a shortcut of a hidden widget does not fire.
+    auto* open_shortcut = new QShortcut(QKeySequence::Open, this);
+    connect(open_shortcut, &QShortcut::activated, this, &BaseTab::_open_file_dialog);
 
-    reset_tab_btn =
-        icon_button(new QPushButton, QStringLiteral("Reset tab"), QStringLiteral("ph.trash"));
+    reset_tab_btn = icon_button(new QPushButton, RESET_NAME, QStringLiteral("ph.trash"));
     connect(reset_tab_btn, &QPushButton::clicked, this, &BaseTab::_reset_tab_clicked);
 
     auto* buttons = new QVBoxLayout;
@@ -130,6 +140,9 @@ void BaseTab::_build_fields() {
     delay_spinbox->setRange(-DELAY_LIMIT, DELAY_LIMIT);
     delay_spinbox->setValue(0);
     delay_spinbox->installEventFilter(new WheelBlocker(delay_spinbox));
+    label_field(lang_lbl, lang_combo);
+    label_field(title_lbl, title_combo);
+    label_field(delay_lbl, delay_spinbox);
     const QList<QWidget*> fields{lang_lbl,    lang_combo, title_lbl,
                                  title_combo, delay_lbl,  delay_spinbox};
     for (QWidget* widget : fields)
@@ -153,6 +166,9 @@ void BaseTab::_build_fields() {
     media_info_tree->setFrameShadow(QFrame::Sunken);
     media_info_tree->setRootIsDecorated(false);
     media_info_tree->setIndentation(0);
+    label_field(media_info_tree_lbl, media_info_tree);
+    // Views take their name only from here, not from a buddy label.
+    media_info_tree->setAccessibleName(media_info_tree_lbl->text());
     content_layout->addWidget(media_info_tree_lbl);
     content_layout->addWidget(media_info_tree, 1);
 }
@@ -290,12 +306,14 @@ void BaseTab::_reset_tab_clicked() {
         return;
     }
     reset_tab_btn->setText(CONFIRM_TEXT);
+    reset_tab_btn->setAccessibleName(QStringLiteral("Confirm reset tab"));
     _reset_timer->start();
 }
 
 void BaseTab::_stop_reset_timer() {
     _reset_timer->stop();
     reset_tab_btn->setText(QString());
+    reset_tab_btn->setAccessibleName(RESET_NAME);
 }
 
 void BaseTab::reset_tab() {

@@ -7,6 +7,7 @@
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
+#include "frontend_desktop/widgets/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -28,6 +29,7 @@ ChapterTab::ChapterTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, CHAPTER_
     editor_lbl = new QLabel(QStringLiteral("Editor"));
     chapter_editor = new CodeEditor(
         {.line_numbers = true, .wrap_text = false, .mono_font = true, .pop_out_expansion = true});
+    label_field(editor_lbl, chapter_editor);
     content_layout->addWidget(editor_lbl);
     content_layout->addWidget(chapter_editor, 1);
     content_layout->addStretch();

@@ -54,6 +54,12 @@ QHBoxLayout* row_of(QWidget* stretched, QWidget* button) {
     return row;
 }
 
+QLabel* buddy_label(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text);
+    label_field(label, field);
+    return label;
+}
+
 QLabel* hint_label(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -62,7 +68,8 @@ QLabel* hint_label(const QString& text) {
     return label;
 }
 
-QVBoxLayout* preset_column(const QString& title, const QString& hint, QWidget* editor) {
+QVBoxLayout* preset_column(const QString& title, const QString& hint, PresetTitleEditor* editor) {
+    editor->set_list_name(title);
     auto* column = new QVBoxLayout;
     column->addWidget(new QLabel(title));
     column->addWidget(hint_label(hint));
@@ -75,6 +82,8 @@ GeneralSettingsTab::GeneralSettingsTab(QWidget* parent) : QWidget(parent) {
     auto* scroll_area = new QScrollArea;
     scroll_area->setWidgetResizable(true);
     scroll_area->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: the page scrolls to the control that has the focus.
+    scroll_area->setFocusPolicy(Qt::NoFocus);
     scroll_area->setWidget(_build_content());
 
     save_btn = new QPushButton(QStringLiteral("Save Settings"));
@@ -109,6 +118,7 @@ QWidget* GeneralSettingsTab::_build_content() {
         log_level_combo->addItem(log_level_display(level), int(level));
     log_level_open_dir_btn = icon_tool_button(QStringLiteral("ph.eye"));
     log_level_open_dir_btn->setToolTip(QStringLiteral("Open Log Directory"));
+    log_level_open_dir_btn->setAccessibleName(log_level_open_dir_btn->toolTip());
     connect(log_level_open_dir_btn, &QToolButton::clicked, this,
             &GeneralSettingsTab::_open_log_dir);
 
@@ -116,6 +126,8 @@ QWidget* GeneralSettingsTab::_build_content() {
     mp4box_line_edit->setReadOnly(true);
     mp4box_browse_btn = icon_tool_button(QStringLiteral("ph.file-arrow-up"));
     mp4box_browse_btn->setCursor(Qt::PointingHandCursor);
+    mp4box_browse_btn->setToolTip(QStringLiteral("Browse for MP4Box"));
+    mp4box_browse_btn->setAccessibleName(mp4box_browse_btn->toolTip());
     connect(mp4box_browse_btn, &QToolButton::clicked, this, &GeneralSettingsTab::_browse_mp4box);
     mp4box_version_label = new QLabel;
     mp4box_version_label->setWordWrap(true);
@@ -131,11 +143,11 @@ QWidget* GeneralSettingsTab::_build_content() {
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
-    layout->addWidget(new QLabel(QStringLiteral("Theme")));
+    layout->addWidget(buddy_label(QStringLiteral("Theme"), theme_combo));
     layout->addWidget(theme_combo);
-    layout->addWidget(new QLabel(QStringLiteral("Log Level")));
+    layout->addWidget(buddy_label(QStringLiteral("Log Level"), log_level_combo));
     layout->addLayout(row_of(log_level_combo, log_level_open_dir_btn));
-    layout->addWidget(new QLabel(QStringLiteral("Mp4Box Path")));
+    layout->addWidget(buddy_label(QStringLiteral("Mp4Box Path"), mp4box_line_edit));
     layout->addLayout(row_of(mp4box_line_edit, mp4box_browse_btn));
     layout->addWidget(mp4box_version_label);
     layout->addWidget(new QLabel(QStringLiteral("Queue")));

@@ -15,6 +15,9 @@ const QStringList HEADER_LABELS{QStringLiteral("Status"),   QStringLiteral("Outp
                                 QStringLiteral("Progress"), QStringLiteral("Time"),
                                 QStringLiteral("Details"),  QStringLiteral("Actions")};
 
+// A restored failed or cancelled job's figure, which was not stored.
+const QString NO_PROGRESS = QStringLiteral("\u2013");
+
 // The full path in pieces of a fixed length, one a line.
 QString wrapped_path(const QString& path, int line_length) {
     QStringList lines;
@@ -33,7 +36,7 @@ QString JobTableModel::progress_cell(JobStatus status, const QUuid& job_id, doub
         return progress_text(100.0);
     const bool ended = status == JobStatus::FAILED || status == JobStatus::CANCELLED;
     if (ended && _restored.contains(job_id))
-        return QStringLiteral("\u2013");
+        return NO_PROGRESS;
     return progress_text(progress);
 }
 
@@ -248,6 +251,19 @@ QString JobTableModel::button_text(const JobSummary& row, int column) const {
     return {};
 }
 
+QString JobTableModel::accessible_description(const JobSummary& row) const {
+    QStringList buttons;
+    for (int column : {DETAILS, ACTIONS})
+        if (const QString text = button_text(row, column); !text.isEmpty())
+            buttons << text;
+    QString progress = progress_cell(row.status, row.job_id, row.progress);
+    if (progress == NO_PROGRESS)
+        progress = QStringLiteral("progress not known");
+    return QStringLiteral("%1, %2. Buttons: %3; Enter on a button presses it, the menu key or "
+                          "Shift+F10 opens the job's menu.")
+        .arg(job_status_name(row.status), progress, buttons.join(QStringLiteral(", ")));
+}
+
 QVariant JobTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(_rows.size()))
         return {};
@@ -268,6 +284,13 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
         return row.job_id;
     case BUTTON_ROLE:
         return button_text(row, column);
+    case Qt::AccessibleTextRole:
+        // A button cell reads as its button; the others as their text.
+        if (const QString text = button_text(row, column); !text.isEmpty())
+            return text;
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        return accessible_description(row);
     case Qt::ToolTipRole:
         if (column == OUTPUT_FILE)
             return wrapped_path(row.output_file, TOOLTIP_LINE_LENGTH);

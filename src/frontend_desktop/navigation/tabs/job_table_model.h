@@ -78,6 +78,9 @@ private:
         return is_active_status(row.status) && confirming.contains(row.job_id);
     }
     QString button_text(const JobSummary& row, int column) const;
+    // What assistive technology reads for every cell of a row: status, progress and the row's
+    // buttons, with the keys that reach them (the buttons are painted, not widgets).
+    QString accessible_description(const JobSummary& row) const;
     QString time_text(const JobSummary& row) const;
     // Notes which jobs were seen starting, and forgets those that ended.
     void track_running(const JobSummary& before, const JobSummary& after);

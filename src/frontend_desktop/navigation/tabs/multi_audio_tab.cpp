@@ -10,6 +10,7 @@ namespace quillane {
 MultiAudioTab::MultiAudioTab(QWidget* parent) : QWidget(parent) {
     multi_track = new MultiTabbedTabWidget(this, MultiTabbedTabWidget::page_class<AudioTab>(),
                                            QStringLiteral("Track"), 1);
+    multi_track->set_track_noun(QStringLiteral("audio"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(multi_track);

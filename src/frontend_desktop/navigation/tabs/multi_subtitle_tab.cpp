@@ -14,6 +14,7 @@ MultiSubtitleTab::MultiSubtitleTab(QWidget* parent) : QWidget(parent) {
     multi_track = new MultiTabbedTabWidget(this, MultiTabbedTabWidget::page_class<SubtitleTab>(),
                                            QStringLiteral("Track"), 1,
                                            &MultiSubtitleTab::_on_new_subtitle_widget_added);
+    multi_track->set_track_noun(QStringLiteral("subtitle"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(multi_track);

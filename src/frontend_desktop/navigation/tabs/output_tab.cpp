@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,6 +39,9 @@ const QString CLOSE_PENDING_TEXT =
     QStringLiteral("Closing when the running job ends - cancel it to close now");
 const QString CLOSE_WITHDRAWN_TEXT = QStringLiteral("Closing withdrawn - the window stays open");
 constexpr int CLOSE_WITHDRAWN_TIP_MS = 5000;
+// Ctrl+Return and Ctrl+Enter on the keypad.
+const QList<QKeySequence> ADD_SHORTCUTS{QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                        QKeySequence(Qt::CTRL | Qt::Key_Enter)};
 const QString NOT_RUN_TEXT =
     QStringLiteral("Another Quillane window runs the queue; this one does not run jobs");
 } // namespace
@@ -101,10 +105,12 @@ void OutputTab::_build_layout() {
     output_field->setReadOnly(true);
     output_field->setPlaceholderText(QStringLiteral("Select output file..."));
     output_field->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
+    output_field->setAccessibleName(QStringLiteral("Output file"));
 
     browse_button = new DNDPushButton(this);
     browse_button->setCursor(Qt::PointingHandCursor);
     browse_button->setToolTip(QStringLiteral("Browse for output file"));
+    browse_button->setAccessibleName(browse_button->toolTip());
     IconThemeSwap().register_widget(browse_button, QStringLiteral("ph.file-arrow-up"),
                                     QSize(24, 24));
     connect(browse_button, &QPushButton::clicked, this, &OutputTab::_on_browse_clicked);
@@ -113,7 +119,14 @@ void OutputTab::_build_layout() {
     reset_check_box->setToolTip(
         QStringLiteral("Add current job to queue and resets tabs automatically"));
     add_button = new QPushButton(QStringLiteral("Add to Queue"), this);
+    add_button->setToolTip(QStringLiteral("Add the job to the queue (%1)")
+                               .arg(ADD_SHORTCUTS.first().toString(QKeySequence::NativeText)));
     connect(add_button, &QPushButton::clicked, this, &OutputTab::_on_add_clicked);
+    // Only while the page is shown: a shortcut of a hidden widget does not fire.
+    for (const QKeySequence& keys : ADD_SHORTCUTS) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, add_button, &QPushButton::click);
+    }
     clear_button = new QPushButton(QStringLiteral("Clear Completed"), this);
     connect(clear_button, &QPushButton::clicked, this, [this] {
         queue_manager.clear_completed();
@@ -131,6 +144,9 @@ void OutputTab::_build_layout() {
     clock->start();
     queue_table = new QTableView(this);
     queue_table->setModel(queue_model);
+    queue_table->setAccessibleName(QStringLiteral("Queue"));
+    // One stop in the Tab order: the arrows move between the cells.
+    queue_table->setTabKeyNavigation(false);
     queue_table->setFrameShape(QFrame::Box);
     queue_table->setFrameShadow(QFrame::Sunken);
     queue_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -152,6 +168,7 @@ void OutputTab::_build_layout() {
     progress_bar = new QProgressBar(this);
     progress_bar->setValue(0);
     progress_bar->setFormat(QStringLiteral("Completed: %v/%m (%p%)"));
+    progress_bar->setAccessibleName(QStringLiteral("Completed jobs"));
 
     auto* output_row = new QHBoxLayout;
     output_row->addWidget(output_field);
@@ -176,6 +193,9 @@ void OutputTab::_build_layout() {
     layout->addWidget(queue_table, 10);
     layout->addLayout(status_row);
     layout->addStretch();
+    // Tab reads the controls row by row, as the page is read.
+    set_tab_order({output_field, browse_button, reset_check_box, clear_button, add_button,
+                   start_button, queue_table});
 }
 
 void OutputTab::rebuild_table() {

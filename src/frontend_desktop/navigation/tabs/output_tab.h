@@ -139,6 +139,8 @@ private:
     void _move_selected(Move move);
     void _remove_selected();
     void _retry_selected();
+    // The selected QUEUED and PROCESSING jobs, after one question.
+    void _cancel_selected();
     void _retry_all_failed();
     // Editing a job (output_tab_edit.cpp).
     bool _pages_hold_input() const;

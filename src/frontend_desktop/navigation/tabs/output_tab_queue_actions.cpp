@@ -1,5 +1,6 @@
 // The output page's commands on the selected jobs: moving queued jobs (drag, menu, Alt+arrows),
-// removing (Delete, one confirmation), retrying, and the context menu that offers them.
+// removing (Delete, one confirmation), retrying, cancelling and showing details from the menu,
+// and the context menu that offers them (also from the keyboard).
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 
 #include "frontend_desktop/global_signals.h"
@@ -38,7 +39,7 @@ void OutputTab::_build_queue_actions() {
         [this](const QList<QUuid>& ids, int row) { queue_manager.move_jobs(ids, row); },
         Qt::QueuedConnection);
 
-    queue_actions = new QueueActions(queue_table);
+    queue_actions = new QueueActions(queue_table, JobTableModel::BUTTON_ROLE);
     connect(queue_actions->move_top, &QAction::triggered, this,
             [this] { _move_selected(Move::Top); });
     connect(queue_actions->move_up, &QAction::triggered, this,
@@ -47,6 +48,11 @@ void OutputTab::_build_queue_actions() {
             [this] { _move_selected(Move::Down); });
     connect(queue_actions->move_bottom, &QAction::triggered, this,
             [this] { _move_selected(Move::Bottom); });
+    connect(queue_actions->view_details, &QAction::triggered, this, [this] {
+        if (const QList<int> rows = _selected_rows(); rows.size() == 1)
+            _show_details(queue_model->job_id_at(rows.front()));
+    });
+    connect(queue_actions->cancel, &QAction::triggered, this, &OutputTab::_cancel_selected);
     connect(queue_actions->edit, &QAction::triggered, this, &OutputTab::_edit_selected);
     connect(queue_actions->remove, &QAction::triggered, this, &OutputTab::_remove_selected);
     connect(queue_actions->retry, &QAction::triggered, this, &OutputTab::_retry_selected);
@@ -57,6 +63,7 @@ void OutputTab::_build_queue_actions() {
 
     queue_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(queue_table, &QWidget::customContextMenuRequested, this, &OutputTab::_show_queue_menu);
+    connect(queue_actions, &QueueActions::menu_requested, this, &OutputTab::_show_queue_menu);
 }
 
 QList<int> OutputTab::_selected_rows() const {
@@ -69,10 +76,18 @@ QList<int> OutputTab::_selected_rows() const {
 
 void OutputTab::_update_queue_actions() {
     std::vector<JobStatus> selected;
-    for (int row : _selected_rows())
+    int with_details = 0;
+    for (int row : _selected_rows()) {
         selected.push_back(queue_model->status_at(row));
-    queue_actions->update(
-        QueueActions::summarize(selected, queue_model->status_count(JobStatus::FAILED) > 0));
+        with_details += !queue_model->index(row, JobTableModel::DETAILS)
+                             .data(JobTableModel::BUTTON_ROLE)
+                             .toString()
+                             .isEmpty();
+    }
+    QueueActions::Selection selection =
+        QueueActions::summarize(selected, queue_model->status_count(JobStatus::FAILED) > 0);
+    selection.with_details = with_details;
+    queue_actions->update(selection);
 }
 
 void OutputTab::_show_queue_menu(const QPoint& position) {
@@ -141,6 +156,32 @@ void OutputTab::_remove_selected() {
             pending->deleteLater();
     }
     rebuild_table();
+}
+
+void OutputTab::_cancel_selected() {
+    QList<QUuid> ids;
+    QString name;
+    for (int row : _selected_rows()) {
+        if (!is_active_status(queue_model->status_at(row)))
+            continue;
+        ids << queue_model->job_id_at(row);
+        name = queue_model->index(row, JobTableModel::OUTPUT_FILE).data().toString();
+    }
+    if (ids.isEmpty())
+        return;
+    // One question instead of the button's second click: a menu has no three seconds to wait.
+    const QString question = ids.size() == 1 ? QStringLiteral("Cancel the job %1?").arg(name)
+                                             : QStringLiteral("Cancel %1 jobs?").arg(ids.size());
+    if (QMessageBox::question(this, QStringLiteral("Cancel Jobs"), question,
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    for (const QUuid& id : ids) {
+        if (QTimer* pending = cancel_timers.take(id)) {
+            pending->stop();
+            pending->deleteLater();
+        }
+        _cancel_job(id);
+    }
 }
 
 void OutputTab::_retry_selected() {

@@ -11,13 +11,16 @@
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/language_combo_box.h"
 #include "frontend_desktop/widgets/track_import_dialog.h"
+#include "frontend_desktop/widgets/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -55,6 +58,7 @@ VideoTab::VideoTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, DND_EXTENSIO
     title_entry = new QLineEdit;
     title_entry->setPlaceholderText(QStringLiteral("Enter title..."));
     content_layout->insertWidget(content_layout->indexOf(title_combo), title_entry);
+    label_field(title_lbl, title_entry);
     content_layout->setContentsMargins(0, 0, 9, 0);
     content_layout->addStretch();
 
@@ -68,6 +72,9 @@ VideoTab::VideoTab(QWidget* parent) : BaseTabOf(FILE_DIALOG_FILTER, DND_EXTENSIO
     content_layout->insertLayout(1, batch_row);
     input_entry->set_accept_dir(true);
     open_file_btn->set_accept_dir(true);
+    // Tab follows the page from top to bottom; the title and the folder button came last.
+    set_tab_order({input_entry, open_file_btn, reset_tab_btn, batch_button, lang_combo, title_entry,
+                   delay_spinbox, media_info_tree});
 }
 
 void VideoTab::_handle_dropped_file(const QStringList& paths) {
