@@ -129,6 +129,7 @@ def main():
         stack = wait_for(lambda: first(frame, lambda n: n.getRole() == pyatspi.ROLE_LAYERED_PANE))
         if args.files:
             time.sleep(3)  # the file's inspection
+            unnamed_total += read_dialogs(app)
         navigation = {}
         for node in walk(frame, []):
             if node.name in PAGES and not node.name in navigation:
@@ -163,6 +164,22 @@ def main():
             program.wait(5)
         except subprocess.TimeoutExpired:
             program.kill()
+
+
+def read_dialogs(app):
+    """Reads each open dialog (a file's import dialog) and accepts it with its OK button."""
+    unnamed_total = 0
+    for dialog in [n for n in children(app) if n is not None and n.getRole() == pyatspi.ROLE_DIALOG]:
+        controls = walk(dialog, [])
+        unnamed = [n for n in controls if not (n.name or "").strip()]
+        unnamed_total += len(unnamed)
+        print("dialog %r: %d controls, %d unnamed%s" % (dialog.name, len(controls), len(unnamed),
+                                                         listing(unnamed)))
+        ok = next((n for n in controls if n.name in ("OK", "&OK")), None)
+        if ok is not None:
+            press(ok)
+            time.sleep(3)  # the imported tracks' inspections
+    return unnamed_total
 
 
 def is_inside(node, ancestor):

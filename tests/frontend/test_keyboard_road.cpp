@@ -13,6 +13,7 @@
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
+#include "frontend_desktop/widgets/track_import_dialog.h"
 #include "support/modal_answers.h"
 #include "support/page_media.h"
 #include "support/queued_job.h"
@@ -41,8 +42,9 @@ using namespace quillane;
 namespace {
 // Types the path into the file dialog's name field, which has the focus, and presses Enter once
 // the dialog has found the file (it reads the folder on a thread of its own).
-ModalAnswers::Answer type_path(const QString& path) {
-    return [path](QWidget* dialog) {
+ModalAnswers::Answer type_path(const QString& path,
+                               QDialogButtonBox::StandardButton accept = QDialogButtonBox::Open) {
+    return [path, accept](QWidget* dialog) {
         QVERIFY(qobject_cast<QFileDialog*>(dialog));
         // Active, as a dialog in front of the user is: the field then has the focus, and the
         // dialog follows the typed text only while it has.
@@ -51,7 +53,7 @@ ModalAnswers::Answer type_path(const QString& path) {
         QVERIFY(qobject_cast<QLineEdit*>(field));
         QTRY_VERIFY(field->hasFocus());
         QTest::keyClicks(field, path);
-        QPushButton* open = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+        QPushButton* open = dialog->findChild<QDialogButtonBox*>()->button(accept);
         QTRY_VERIFY(open->isEnabled());
         QTest::keyClick(field, Qt::Key_Return);
     };
@@ -203,9 +205,15 @@ private slots:
         QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
         ModalAnswers answers;
         answers.then(type_path(video));
+        // The AVI offers its audio track: Enter takes it.
+        answers.then([](QWidget* dialog) {
+            QVERIFY(qobject_cast<TrackImportDialog*>(dialog));
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
-        QVERIFY(answers.all_used());
-        QTRY_COMPARE_WITH_TIMEOUT(inspections.done(), 1, 15000);
+        QTRY_VERIFY(answers.all_used());
+        // The video and its audio track.
+        QTRY_COMPARE_WITH_TIMEOUT(inspections.done(), 2, 15000);
         QTRY_VERIFY(window.isEnabled());
         auto* video_page = qobject_cast<VideoTab*>(window.tabs.at(Tabs::Video));
         QCOMPARE(video_page->input_entry->toPlainText(), video);
@@ -223,10 +231,19 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_5, Qt::ControlModifier);
         auto* output = qobject_cast<OutputTab*>(window.tabs.at(Tabs::Output));
         QCOMPARE(output->output_field->toPlainText(), _tmp.filePath("movie_new.mp4"));
+        // Another output file, typed into the page's own file dialog.
+        const QString output_path = _tmp.filePath("by keyboard.mp4");
+        answers.then(type_path(output_path, QDialogButtonBox::Save));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QTRY_VERIFY(answers.all_used());
+        QCOMPARE(output->output_field->toPlainText(), output_path);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
         const std::vector<MuxJob> jobs = QueueManager::instance().get_all_jobs();
         QCOMPARE(jobs.size(), size_t(1));
         QCOMPARE(jobs.front().video->title, QStringLiteral("Feature"));
+        QCOMPARE(jobs.front().audio_tracks.size(), size_t(1));
 
         // Output file, browse, Reset Tabs on Add, Clear Completed, Add to Queue, Start Queue.
         QCOMPARE(QApplication::focusWidget(), output->output_field);
@@ -237,7 +254,7 @@ private slots:
         const QUuid id = jobs.front().job_id;
         QTRY_COMPARE_WITH_TIMEOUT(QueueManager::instance().get_job(id)->status,
                                   JobStatus::COMPLETED, 20000);
-        QVERIFY(QFile::exists(_tmp.filePath("movie_new.mp4")));
+        QVERIFY(QFile::exists(output_path));
         QTRY_COMPARE(output->start_button->text(), QStringLiteral("Start Queue"));
         QCOMPARE(answers.unexpected(), 0);
         QVERIFY(window.close());

@@ -114,6 +114,9 @@ void OutputTab::_build_layout() {
     IconThemeSwap().register_widget(browse_button, QStringLiteral("ph.file-arrow-up"),
                                     QSize(24, 24));
     connect(browse_button, &QPushButton::clicked, this, &OutputTab::_on_browse_clicked);
+    // Ctrl+O opens the page's file dialog, as on the input pages.
+    auto* browse_shortcut = new QShortcut(QKeySequence::Open, this);
+    connect(browse_shortcut, &QShortcut::activated, browse_button, &QPushButton::click);
 
     reset_check_box = new QCheckBox(QStringLiteral("Reset Tabs on Add"), this);
     reset_check_box->setToolTip(
