@@ -1,19 +1,13 @@
 #include "core/batch/batch_job.h"
 #include "core/batch/folder_sidecars.h"
 #include "core/media/media_info.h"
+#include "support/media_folder.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillane;
 
 namespace {
-QString media(const char* name) {
-    return QStringLiteral(QUILLANE_TEST_DATA "/media/") + QLatin1String(name);
-}
-
 MediaInfoReport read_report(const QString& path) {
     return get_media_info(path).report;
 }
@@ -21,26 +15,6 @@ MediaInfoReport read_report(const QString& path) {
 QString code(const Language* language) {
     return language ? language->part3_text() : QStringLiteral("-");
 }
-
-// A folder of copies of the test media under the names a season would have.
-class Season {
-public:
-    Season() { QVERIFY(_dir.isValid()); }
-    QString path(const QString& name) const { return QDir(_dir.path()).filePath(name); }
-    QString folder() const { return _dir.path(); }
-    void copy(const char* source, const QString& name) const {
-        QDir().mkpath(QFileInfo(path(name)).path());
-        QVERIFY2(QFile::copy(media(source), path(name)), qPrintable(name));
-    }
-    void write(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-private:
-    QTemporaryDir _dir;
-};
 
 // The draft of the one video a folder holds.
 BatchDraft only_draft(const QString& folder, const QString& output_folder = {}) {
@@ -57,7 +31,7 @@ private slots:
     // An MP4 with further tracks gives them all, as its import with every row ticked, before
     // the sidecars; the sidecars' name rules read only the words after the video's name.
     void video_tracks_then_sidecars_with_their_name_rules() {
-        Season season;
+        MediaFolder season;
         season.copy("video.mp4", QStringLiteral("The Show S01E01.mp4"));
         season.copy("audio.aac", QStringLiteral("The Show S01E01.DELAY 250ms.aac"));
         season.copy("subs.srt", QStringLiteral("The Show S01E01.forced.fre.srt"));
@@ -95,7 +69,7 @@ private slots:
 
     // As on the video page, an AVI's audio comes along with it (MediaInfo's ID in the job).
     void avi_audio_comes_along() {
-        Season season;
+        MediaFolder season;
         season.copy("video.avi", QStringLiteral("Movie.avi"));
         const BatchDraft draft = only_draft(season.folder());
         QVERIFY2(draft.job, qPrintable(draft.problem));
@@ -106,7 +80,7 @@ private slots:
     }
 
     void output_folder_keeps_the_proposed_name() {
-        Season season;
+        MediaFolder season;
         season.copy("video.avi", QStringLiteral("Movie.avi"));
         const BatchDraft draft = only_draft(season.folder(), QStringLiteral("/out"));
         QVERIFY2(draft.job, qPrintable(draft.problem));
@@ -135,8 +109,8 @@ private slots:
         QFETCH(QString, sidecar);
         QFETCH(QString, video_source);
         QFETCH(QString, problem);
-        Season season;
-        season.copy(video_source.toLatin1().constData(), QStringLiteral("E01.avi"));
+        MediaFolder season;
+        season.copy(video_source, QStringLiteral("E01.avi"));
         if (!sidecar.isEmpty())
             season.write(sidecar, "not a media file\n");
         const BatchDraft draft = only_draft(season.folder());
@@ -145,7 +119,7 @@ private slots:
     }
 
     void unreadable_files_are_problems_too() {
-        Season season;
+        MediaFolder season;
         season.copy("video.avi", QStringLiteral("E01.avi"));
         season.write(QStringLiteral("E01.txt"), "\xff\xfe not UTF-8");
         BatchDraft draft = only_draft(season.folder());

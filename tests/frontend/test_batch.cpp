@@ -16,6 +16,7 @@
 #include "frontend_desktop/widgets/batch_dialog.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "frontend_desktop/widgets/track_import_dialog.h"
+#include "support/media_folder.h"
 #include "support/modal_answers.h"
 
 #include <QCheckBox>
@@ -55,31 +56,6 @@ QString job_text(const MuxJob& job) {
     parts << job.output_file;
     return parts.join(QLatin1Char('\n'));
 }
-
-// A folder of copies of the test media named as a season: (name, source) pairs.
-class Season {
-public:
-    explicit Season(const QList<std::pair<QString, QString>>& files) {
-        QVERIFY(_dir.isValid());
-        for (const auto& [name, source] : files) {
-            QDir().mkpath(QFileInfo(path(name)).path());
-            if (source.startsWith(QLatin1Char('=')))
-                write(name, source.mid(1).toUtf8());
-            else
-                QVERIFY2(QFile::copy(media(source), path(name)), qPrintable(name));
-        }
-    }
-    QString folder() const { return QFileInfo(_dir.path()).canonicalFilePath(); }
-    QString path(const QString& name) const { return QDir(folder()).filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-private:
-    QTemporaryDir _dir;
-};
 
 // Opens the dialog on these paths and waits until every row is read.
 std::unique_ptr<BatchDialog> read_batch(const QStringList& paths) {
@@ -204,7 +180,7 @@ private slots:
               << episode(QStringLiteral("Show.S01E10"), QStringLiteral("video.avi"))
               << std::pair{QStringLiteral("Show.S01E02.txt"), QStringLiteral("chapters.txt")}
               << std::pair{QStringLiteral("Subs/Show.S01E04.fre.srt"), QStringLiteral("subs.srt")};
-        Season season(files);
+        MediaFolder season(files);
 
         const std::unique_ptr<BatchDialog> dialog = read_batch({season.folder()});
         QVERIFY(!dialog->is_reading());
@@ -234,7 +210,7 @@ private slots:
     // output keep it for the first; existing outputs are asked about once; Add hands over the
     // ticked rows in natural order.
     void rows_outputs_and_add() {
-        Season season({{"Movie.avi", "video.avi"},
+        MediaFolder season({{"Movie.avi", "video.avi"},
                        {"Movie.h264", "video.h264"},
                        {"Movie.Extended.avi", "video.avi"},
                        {"Movie.Extended.eng.srt", "subs.srt"},
@@ -300,7 +276,7 @@ private slots:
     }
     void bad_input() {
         QFETCH(QString, case_name);
-        Season season(QList<std::pair<QString, QString>>{{"notes.srt", "subs.srt"}});
+        MediaFolder season(MediaFolder::Files{{"notes.srt", "subs.srt"}});
         QStringList paths{season.folder()};
         if (case_name == QLatin1String("gone")) {
             paths = {season.path("gone")};
@@ -379,7 +355,7 @@ private slots:
 
     // The window's batch: the jobs join the queue in one step, in the dialog's order.
     void window_queues_the_batch() {
-        Season season(
+        MediaFolder season(
             {{"E2.avi", "video.avi"}, {"E10.avi", "video.avi"}, {"E1.h264", "video.h264"}});
         MainWindow window;
         window.show();

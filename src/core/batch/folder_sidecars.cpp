@@ -1,6 +1,7 @@
 #include "core/batch/folder_sidecars.h"
 
 #include "core/media/accepted_suffixes.h"
+#include "core/prefill/input_path.h"
 #include "core/prefill/output_path.h"
 
 #include <QDir>
@@ -76,11 +77,6 @@ QStringList earlier_outputs(const QStringList& videos) {
     return outputs;
 }
 
-QString resolved(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
 } // namespace
 
 bool is_batch_drop(const QStringList& paths) {
@@ -115,7 +111,7 @@ BatchMatch match_dropped_paths(const QStringList& paths) {
     // Folders first: a folder dropped together with one of its videos gives all its videos.
     QList<QFileInfo> files;
     for (const QString& path : paths) {
-        const QFileInfo info(resolved(path));
+        const QFileInfo info(resolved_input_path(path));
         if (info.isDir())
             list_once(info.absoluteFilePath(), videos);
         else if (has_video_suffix(info.fileName()))
@@ -138,7 +134,7 @@ BatchMatch match_dropped_paths(const QStringList& paths) {
     BatchMatch match = match_sidecars(videos, candidates);
     for (VideoSidecars& video : match.videos)
         for (Sidecar& sidecar : video.sidecars)
-            sidecar.path = resolved(sidecar.path);
+            sidecar.path = resolved_input_path(sidecar.path);
     for (const QString& folder : std::as_const(listed_folders))
         for (const QString& name : names_not_utf8(folder))
             match.unmatched.append(

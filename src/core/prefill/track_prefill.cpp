@@ -20,13 +20,6 @@ QString name_for_rules(const QString& file_path, const RuleName& rule_name) {
     return rule_name ? *rule_name : QFileInfo(file_path).fileName();
 }
 
-// The name without folders and without its last extension.
-QString name_stem(const QString& file_path) {
-    const QString name = QFileInfo(file_path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
 int stream_count(const MediaInfoReport& report) {
     if (report.general_tracks.empty())
         return 0;
@@ -72,7 +65,7 @@ int delay_from_track(const MediaInfoTrack& track) {
 int delay_from_file_name(const QString& name) {
     static const QRegularExpression pattern(QStringLiteral("DELAY[_\\s]+(-?\\d+)ms"),
                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(name_stem(name));
+    const QRegularExpressionMatch match = pattern.match(QFileInfo(name).completeBaseName());
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 

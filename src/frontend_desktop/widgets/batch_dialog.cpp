@@ -198,7 +198,7 @@ void BatchDialog::_take_match(const BatchMatch& match) {
     _rows.clear();
     for (const VideoSidecars& video : std::as_const(_matches)) {
         const int row = int(_rows.size());
-        _rows.push_back({.video = video.video, .draft = std::nullopt, .output_exists = false});
+        _rows.push_back({.video = video.video, .draft = std::nullopt});
         auto* tick = new QTableWidgetItem;
         tick->setFlags(Qt::ItemIsUserCheckable);
         tick->setCheckState(Qt::Unchecked);
@@ -318,11 +318,10 @@ void BatchDialog::_update_outputs() {
 }
 
 void BatchDialog::_update_output(int index) {
-    Row& row = _rows[size_t(index)];
+    const Row& row = _rows[size_t(index)];
     if (!row.draft || !row.draft->job)
         return;
     const QString output = _output_of(row.video);
-    row.output_exists = QFileInfo::exists(output);
     // Two jobs writing one file would overwrite each other: the later row is refused.
     const auto earlier = _output_owners.constFind(output);
     const bool shared = earlier != _output_owners.cend() && *earlier != row.video;
@@ -338,7 +337,7 @@ void BatchDialog::_update_output(int index) {
     }
     set_cell(_table, index, OUTPUT, file_name(output), QDir::toNativeSeparators(output));
     QString state =
-        row.output_exists ? QStringLiteral("Ready, output exists") : QStringLiteral("Ready");
+        QFileInfo::exists(output) ? QStringLiteral("Ready, output exists") : QStringLiteral("Ready");
     if (shared)
         state = QStringLiteral("Same output as %1").arg(file_name(*earlier));
     set_cell(_table, index, STATE, state);

@@ -54,7 +54,6 @@ private:
     struct Row {
         QString video;
         std::optional<BatchDraft> draft;
-        bool output_exists = false;
     };
 
     void _start_matching(const QStringList& paths);

@@ -1,6 +1,7 @@
 #include "frontend_desktop/navigation/tabs/base_tab.h"
 
 #include "core/logger.h"
+#include "core/prefill/input_path.h"
 #include "frontend_desktop/context.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/utils/general_worker.h"
@@ -178,17 +179,11 @@ void BaseTab::_handle_dropped_file(const QStringList& paths) {
     _apply_after_report = nullptr;
     if (paths.isEmpty())
         return;
-    const QString path = resolved_path(paths.first());
+    const QString path = resolved_input_path(paths.first());
     context().last_used_path = QFileInfo(path).absolutePath();
     input_entry->setPlainText(path);
     input_entry->setToolTip(path);
     _inspect_file(path);
-}
-
-QString BaseTab::resolved_path(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 void BaseTab::_inspect_file(const QString& path) {

@@ -85,9 +85,6 @@ public:
     QVBoxLayout* content_layout;
 
 protected:
-    // The path made absolute with symbolic links resolved; a path that does not exist stays
-    // absolute, so that reading it can name the missing file.
-    static QString resolved_path(const QString& path);
     // Starts the background inspection of an absolute path: busy window, then tab_loaded.
     void _inspect_file(const QString& path);
     // Takes a stored job's file as a drop would (without resolving it again), and once its report

@@ -2,6 +2,7 @@
 
 #include "core/media/accepted_suffixes.h"
 #include "core/prefill/chapter_file.h"
+#include "core/prefill/input_path.h"
 #include "core/prefill/video_import.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/widgets/code_editor.h"
@@ -52,12 +53,12 @@ void ChapterTab::reset_tab() {
 
 void ChapterTab::_handle_dropped_file(const QStringList& paths) {
     if (paths.isEmpty() ||
-        !resolved_path(paths.first()).endsWith(CHAPTER_SUFFIXES.first(), Qt::CaseInsensitive)) {
+        !resolved_input_path(paths.first()).endsWith(CHAPTER_SUFFIXES.first(), Qt::CaseInsensitive)) {
         BaseTab::_handle_dropped_file(paths);
         return;
     }
     _stop_reset_timer();
-    _take_text_file(resolved_path(paths.first()));
+    _take_text_file(resolved_input_path(paths.first()));
 }
 
 void ChapterTab::_take_text_file(const QString& path) {
