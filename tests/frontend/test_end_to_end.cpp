@@ -8,6 +8,7 @@
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "support/page_test_setup.h"
 #include "support/user_road.h"
 
 #include <QDir>
@@ -39,11 +40,7 @@ class TestEndToEnd : public QObject {
 
 private slots:
     void initTestCase() {
-        ensure_utf8_ctype();
-        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
-            qWarning("unexpected error report: %s: %s", qPrintable(title), qPrintable(report));
-        });
-        QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
+        prepare_page_test();
         Conf().set_mp4box_path(QStringLiteral(FAKE_MP4BOX));
     }
 

@@ -6,6 +6,7 @@
 #include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
+#include "support/page_test_setup.h"
 #include "support/user_road.h"
 
 #include <QDir>
@@ -119,11 +120,7 @@ class TestFormatTable : public QObject {
 
 private slots:
     void initTestCase() {
-        ensure_utf8_ctype();
-        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
-            qWarning("unexpected error report: %s: %s", qPrintable(title), qPrintable(report));
-        });
-        QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
+        prepare_page_test();
         _mp4box = find_mp4box();
         if (!_mp4box.isEmpty())
             Conf().set_mp4box_path(_mp4box);

@@ -19,6 +19,7 @@
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "support/file_dialog_choice.h"
 #include "support/modal_answers.h"
+#include "support/page_test_setup.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -78,11 +79,7 @@ class TestJobAssembly : public QObject {
 
 private slots:
     void initTestCase() {
-        ensure_utf8_ctype();
-        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
-            qWarning("unexpected error report: %s: %s", qPrintable(title), qPrintable(report));
-        });
-        QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
+        prepare_page_test();
     }
 
     void init() {

@@ -20,6 +20,7 @@
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
 #include "frontend_desktop/window_state.h"
 #include "support/modal_answers.h"
+#include "support/page_test_setup.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -111,11 +112,7 @@ class TestJobEdit : public QObject {
 
 private slots:
     void initTestCase() {
-        ensure_utf8_ctype();
-        set_error_presenter([](const QString& title, const QString& report, QWidget*) {
-            qWarning("unexpected error report: %s: %s", qPrintable(title), qPrintable(report));
-        });
-        QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
+        prepare_page_test();
         Conf().set_mp4box_path(QStringLiteral(FAKE_MP4BOX));
     }
     void init() {
