@@ -1,5 +1,6 @@
 // Telling MP4Box from a missing program and from any other program, by what `-version` prints.
 #include "core/process/mp4box_check.h"
+#include "support/fake_scenario.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,13 +19,7 @@ class TestMp4boxCheck : public QObject {
 
     QTemporaryDir _tmp;
 
-    void use_scenario(const QByteArray& scenario) {
-        const QString path = _tmp.filePath(QStringLiteral("scenario.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(scenario);
-        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
-    }
+    void use_scenario(const QByteArray& scenario) { use_fake_scenario(_tmp.path(), scenario); }
 
 private slots:
     void verdicts_data() {

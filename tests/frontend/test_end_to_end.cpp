@@ -8,6 +8,7 @@
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "support/fake_scenario.h"
 #include "support/page_test_setup.h"
 #include "support/user_road.h"
 
@@ -46,16 +47,9 @@ private slots:
 
     void video_to_finished_job() {
         const QString record = _tmp.filePath(QStringLiteral("arguments.txt"));
-        const QString scenario = _tmp.filePath(QStringLiteral("scenario.txt"));
-        {
-            QFile f(scenario);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("transcript=" +
-                    QFile::encodeName(QStringLiteral(QUILLANE_TEST_DATA) +
-                                      QStringLiteral("/mp4box/full_example.txt")) +
-                    "\nwrite_output=1\nrecord=" + QFile::encodeName(record) + "\n");
-        }
-        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(scenario));
+        use_fake_scenario(_tmp.path(), transcript_line(QStringLiteral("full_example.txt")) +
+                                           "write_output=1\nrecord=" + QFile::encodeName(record) +
+                                           "\n");
         const QString output_path = _tmp.filePath(QStringLiteral("movie.mp4"));
         QUuid job_id;
         {

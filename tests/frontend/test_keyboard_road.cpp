@@ -14,6 +14,7 @@
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
 #include "frontend_desktop/widgets/track_import_dialog.h"
+#include "support/fake_scenario.h"
 #include "support/modal_answers.h"
 #include "support/page_media.h"
 #include "support/queued_job.h"
@@ -115,13 +116,8 @@ private slots:
         });
         QVERIFY(CONFIG_DIR().startsWith(QDir::currentPath()));
         Conf().set_mp4box_path(QStringLiteral(FAKE_MP4BOX));
-        const QString scenario = _tmp.filePath("scenario.txt");
-        QFile f(scenario);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("transcript=" + QFile::encodeName(QUILLANE_TEST_DATA "/mp4box/full_example.txt") +
-                "\nwrite_output=1\n");
-        f.close();
-        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(scenario));
+        use_fake_scenario(_tmp.path(),
+                          transcript_line(QStringLiteral("full_example.txt")) + "write_output=1\n");
     }
 
     void pages_tab_in_reading_order_data() {

@@ -7,6 +7,7 @@
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
+#include "support/fake_scenario.h"
 #include "support/file_dialog_choice.h"
 #include "support/modal_answers.h"
 #include "support/queued_job.h"
@@ -50,13 +51,7 @@ class TestMp4boxQuestion : public QObject {
     std::unique_ptr<QueueManager> _queue;
     std::unique_ptr<OutputTab> _page;
 
-    void use_scenario(const QByteArray& scenario) {
-        const QString path = _tmp.filePath("scenario.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(scenario);
-        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
-    }
+    void use_scenario(const QByteArray& scenario) { use_fake_scenario(_tmp.path(), scenario); }
 
     bool started() const {
         return _page->start_button->isChecked() ||

@@ -15,6 +15,7 @@
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
+#include "support/fake_scenario.h"
 #include "support/queued_job.h"
 
 #include <QCheckBox>
@@ -76,13 +77,7 @@ class TestOutputTab : public QObject {
     std::unique_ptr<QueueManager> _queue;
     std::unique_ptr<OutputTab> _page;
 
-    void use_scenario(const QByteArray& text) {
-        const QString path = _tmp.filePath("scenario.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
-    }
+    void use_scenario(const QByteArray& text) { use_fake_scenario(_tmp.path(), text); }
 
     QString queue_db() const { return QDir(CONFIG_DIR()).filePath("queue.db"); }
 

@@ -7,6 +7,7 @@
 #include "frontend_desktop/navigation/tabs/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
+#include "support/fake_scenario.h"
 #include "support/queued_job.h"
 
 #include <QDir>
@@ -21,10 +22,6 @@
 #include <stdexcept>
 
 using namespace quillane;
-
-namespace {
-const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
-} // namespace
 
 class TestQueueRun : public QObject {
     Q_OBJECT
@@ -47,12 +44,7 @@ class TestQueueRun : public QObject {
     }
 
     void use_scenario(const QString& transcript, const QByteArray& extra = {}) {
-        const QString path = _tmp.filePath("scenario.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("transcript=" + QFile::encodeName(kData + "/mp4box/" + transcript) +
-                "\nwrite_output=1\n" + extra);
-        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
+        use_fake_scenario(_tmp.path(), transcript_line(transcript) + "write_output=1\n" + extra);
     }
 
     QString time_cell(int row) const {

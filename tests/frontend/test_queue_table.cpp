@@ -9,6 +9,7 @@
 #include "frontend_desktop/navigation/tabs/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/queue_actions.h"
+#include "support/fake_scenario.h"
 #include "support/modal_answers.h"
 #include "support/queued_job.h"
 
@@ -32,8 +33,6 @@
 using namespace quillane;
 
 namespace {
-const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
-
 // Answers a question box with `button`, keeping its text.
 ModalAnswers::Answer answer_with(QMessageBox::StandardButton button, QString* text) {
     return [button, text](QWidget* dialog) {
@@ -88,13 +87,8 @@ class TestQueueTable : public QObject {
 
     // The stand-in replays a real MP4Box run for every job.
     void use_real_run(const QByteArray& extra) {
-        const QString scenario = _tmp.filePath("scenario.txt");
-        QFile f(scenario);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("transcript=" + QFile::encodeName(kData + "/mp4box/full_example.txt") +
-                "\nwrite_output=1\n" + extra);
-        f.close();
-        qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(scenario));
+        use_fake_scenario(_tmp.path(), transcript_line(QStringLiteral("full_example.txt")) +
+                                           "write_output=1\n" + extra);
     }
 
     void select(const QList<int>& rows) {

@@ -10,6 +10,7 @@
 #include "frontend_desktop/widgets/color_scheme.h"
 #include "frontend_desktop/widgets/custom_combo_box.h"
 #include "frontend_desktop/widgets/preset_title_editor.h"
+#include "support/fake_scenario.h"
 #include "support/file_dialog_choice.h"
 #include "support/modal_answers.h"
 #include "support/scoped_path.h"
@@ -37,15 +38,6 @@ QString config_text() {
 }
 
 QList<QString> g_errors;
-
-// Points the MP4Box stand-in at a scenario (see fake_mp4box.cpp) for the programs started next.
-void use_scenario(const QString& folder, const QByteArray& scenario) {
-    const QString path = QDir(folder).filePath(QStringLiteral("scenario.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(scenario);
-    qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(path));
-}
 
 const QByteArray VERSION_SCENARIO =
     "transcript=" + QByteArray(QUILLANE_TEST_DATA) + "/mp4box/version.txt\n";
@@ -268,7 +260,7 @@ private slots:
         QTemporaryDir bin;
         ScopedPath path(bin.path());
         // Slow to answer: the page is built, and usable, before the answer is in.
-        use_scenario(bin.path(), scenario + "start_delay_ms=300\n");
+        use_fake_scenario(bin.path(), scenario + "start_delay_ms=300\n");
         Conf().set_mp4box_path(stored);
         GeneralSettingsTab page;
         page.show(); // read when the page is seen, not at every start
@@ -280,7 +272,7 @@ private slots:
     void browsed_or_located_mp4box_shows_its_version() {
         QTemporaryDir bin;
         ScopedPath path(bin.path());
-        use_scenario(bin.path(), VERSION_SCENARIO);
+        use_fake_scenario(bin.path(), VERSION_SCENARIO);
         GeneralSettingsTab page;
         page.show();
         QTRY_VERIFY(page.mp4box_version_label->text().startsWith(QStringLiteral("No program")));
