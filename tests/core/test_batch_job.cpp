@@ -99,7 +99,14 @@ private slots:
         QTest::newRow("subtitle file without text")
             << "E01.idx"
             << "video.avi"
-            << "E01.idx does not contain any subtitle tracks.";
+            << "E01.idx does not contain any subtitle tracks. It is not a VobSub index: its first "
+               "line is not \"# VobSub index file, v7 ...\".";
+        QTest::newRow("timed text that is not")
+            << "E01.ttxt"
+            << "video.avi"
+            << "E01.ttxt does not contain any subtitle tracks. "
+               "It is not a GPAC timed-text document: it is not "
+               "XML";
         QTest::newRow("video without video") << ""
                                              << "audio.aac"
                                              << "No video track found in file: ";

@@ -1,5 +1,6 @@
 #include "core/batch/batch_job.h"
 
+#include "core/media/own_text_track.h"
 #include "core/prefill/chapter_file.h"
 #include "core/prefill/output_path.h"
 #include "core/prefill/track_prefill.h"
@@ -113,8 +114,13 @@ void take_sidecar(MuxJob& job, const Sidecar& sidecar, const ReportReader& read)
                              : sidecar.kind == SidecarKind::Subtitle
                                  ? QStringLiteral("subtitle")
                                  : QStringLiteral("audio or subtitle");
-        throw Refusal(
-            QStringLiteral("%1 does not contain any %2 tracks.").arg(file_name(path), noun));
+        QString text =
+            QStringLiteral("%1 does not contain any %2 tracks.").arg(file_name(path), noun);
+        // A timed-text file or a VobSub index is checked by us, and the check says why it failed.
+        const QString why = subtitle_page ? own_text_track_problem(path) : QString();
+        if (!why.isEmpty())
+            text += QLatin1Char(' ') + why;
+        throw Refusal(text);
     }
 }
 } // namespace
