@@ -4,6 +4,7 @@
 #include "frontend_desktop/widgets/dnd_widgets.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
@@ -101,6 +102,29 @@ private slots:
             expected << QStringLiteral("Track %1").arg(i);
         expected << QString();
         QCOMPARE(labels(*container), expected);
+    }
+
+    // From the keyboard: Ctrl+W in a track's page removes that track and leaves the keyboard on
+    // the tab bar; the last track stays.
+    void ctrl_w_removes_the_focused_track() {
+        QWidget window;
+        auto* container = container_with(&window, 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QList<QWidget*> before = container->get_all_tab_widgets();
+        container->tabs->setCurrentIndex(1);
+        auto* field = page(container, 1)->findChild<QSpinBox*>();
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keySequence(field, QKeySequence(QKeySequence::Close));
+        QCOMPARE(labels(*container), QStringList({"Track 1", "Track 2", ""}));
+        QCOMPARE(container->tabs->currentWidget(), before[2]);
+        QCOMPARE(QApplication::focusWidget(), container->tabs->tabBar());
+
+        QTest::keySequence(container->tabs->tabBar(), QKeySequence(QKeySequence::Close));
+        QTest::keySequence(container->tabs->tabBar(), QKeySequence(QKeySequence::Close));
+        QCOMPARE(container->get_all_tab_widgets(), QList<QWidget*>{before[0]});
+        QVERIFY(plus_tab_last(*container));
     }
 
     void moving_keeps_the_plus_tab_last_data() {

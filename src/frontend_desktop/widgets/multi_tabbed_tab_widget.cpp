@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QMetaObject>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -48,6 +49,12 @@ MultiTabbedTabWidget::MultiTabbedTabWidget(QWidget* parent, WidgetFactory widget
     connect(&color_scheme(), &ColorScheme::changed, this,
             [this](ColorScheme::Scheme scheme) { _update_plus_tab_icon(scheme); });
     tabs->tabBar()->installEventFilter(this);
+
+    // The close buttons take a mouse; Ctrl+W removes the track being worked on from the keyboard.
+    auto* close_shortcut = new QShortcut(QKeySequence::Close, this);
+    close_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(close_shortcut, &QShortcut::activated, this,
+            &MultiTabbedTabWidget::_remove_current_tab);
 }
 
 void MultiTabbedTabWidget::_add_plus_tab() {
@@ -118,6 +125,14 @@ void MultiTabbedTabWidget::_remove_tab(int idx) {
         tabs->setCurrentIndex(idx < _plus_tab_idx ? idx : _plus_tab_idx - 1);
     }
     _update_tab_labels();
+}
+
+void MultiTabbedTabWidget::_remove_current_tab() {
+    const int before = tabs->count();
+    _remove_tab(tabs->currentIndex());
+    // The focused field went with its page; the tab bar keeps the keyboard on the tracks.
+    if (tabs->count() < before)
+        tabs->tabBar()->setFocus(Qt::ShortcutFocusReason);
 }
 
 void MultiTabbedTabWidget::_handle_tab_moved(int, int) {

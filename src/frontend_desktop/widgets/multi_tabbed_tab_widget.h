@@ -51,6 +51,7 @@ public:
 private:
     void _handle_tab_changed(int idx);
     void _remove_tab(int idx);
+    void _remove_current_tab();
     void _handle_tab_moved(int from_idx, int to_idx);
     void _update_tab_labels();
     // The page tab's label, and its close button named after it.
