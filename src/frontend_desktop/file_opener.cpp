@@ -1,6 +1,7 @@
 #include "frontend_desktop/file_opener.h"
 
 #include "core/batch/folder_sidecars.h"
+#include "core/media/accepted_suffixes.h"
 #include "core/logger.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
@@ -35,12 +36,6 @@ Tabs page_of(FileKind kind) {
     }
 }
 
-bool has_suffix(const QString& name, const QStringList& suffixes) {
-    // As a drop target compares: the last "." and what follows, in any letter case.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && suffixes.contains(name.mid(dot), Qt::CaseInsensitive);
-}
-
 // The track page a new file goes to: the last one while it is still empty, else a new one.
 BaseTab* free_track_page(QWidget* kind_page) {
     auto* container =
@@ -58,13 +53,13 @@ BaseTab* free_track_page(QWidget* kind_page) {
 
 FileKind file_kind(const QString& path) {
     const QString name = QFileInfo(path).fileName();
-    if (has_suffix(name, VideoTab::DND_EXTENSIONS))
+    if (has_accepted_suffix(name, VideoTab::DND_EXTENSIONS))
         return FileKind::Video;
-    if (has_suffix(name, AudioTab::DND_EXTENSIONS))
+    if (has_accepted_suffix(name, AudioTab::DND_EXTENSIONS))
         return FileKind::Audio;
-    if (has_suffix(name, SubtitleTab::DND_EXTENSIONS))
+    if (has_accepted_suffix(name, SubtitleTab::DND_EXTENSIONS))
         return FileKind::Subtitle;
-    if (has_suffix(name, {QStringLiteral(".txt")}))
+    if (has_accepted_suffix(name, CHAPTER_SUFFIXES))
         return FileKind::Chapters;
     return FileKind::Unknown;
 }

@@ -18,8 +18,7 @@ namespace quillane {
 
 namespace {
 bool has_video_suffix(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && VIDEO_SUFFIXES.contains(name.mid(dot).toLower());
+    return has_accepted_suffix(name, VIDEO_SUFFIXES);
 }
 
 bool is_subtitle_folder(const QString& name) {

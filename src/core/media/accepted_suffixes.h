@@ -28,4 +28,11 @@ inline const QStringList SUBTITLE_SUFFIXES = {QStringLiteral(".srt"), QStringLit
 // OGM chapter text.
 inline const QStringList CHAPTER_SUFFIXES = {QStringLiteral(".txt")};
 
+// Whether a file name ends in one of the suffixes: its last "." and what follows, in any letter
+// case (cameras and Windows write MOVIE.MP4), so archive.tar.gz is a ".gz".
+inline bool has_accepted_suffix(const QString& file_name, const QStringList& suffixes) {
+    const qsizetype dot = file_name.lastIndexOf(u'.');
+    return dot >= 0 && suffixes.contains(file_name.mid(dot), Qt::CaseInsensitive);
+}
+
 } // namespace quillane

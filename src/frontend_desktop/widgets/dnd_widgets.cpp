@@ -1,5 +1,7 @@
 #include "frontend_desktop/widgets/dnd_widgets.h"
 
+#include "core/media/accepted_suffixes.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -13,10 +15,7 @@ bool DNDMixin::_accepts_file(const QString& file_name) const {
         return false;
     if (_supported_extensions->contains(QStringLiteral("*")))
         return true;
-    // The last "." and what follows it, in any letter case (cameras and Windows write
-    // MOVIE.MP4): archive.tar.gz is a ".gz".
-    const qsizetype dot = file_name.lastIndexOf(u'.');
-    return dot >= 0 && _supported_extensions->contains(file_name.mid(dot), Qt::CaseInsensitive);
+    return has_accepted_suffix(file_name, *_supported_extensions);
 }
 
 void DNDMixin::_handle_drag_enter(QDragEnterEvent* event) const {
