@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <future>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace quillane {
@@ -408,28 +409,24 @@ std::optional<MuxJob> QueueManager::get_job(const QUuid& job_id) const {
     return *it;
 }
 
-std::vector<MuxJob> QueueManager::get_all_jobs() const {
+template <class Take> auto QueueManager::_in_queue_order(Take take) const {
     std::lock_guard lock(_mutex);
-    std::vector<MuxJob> out;
+    std::vector<std::invoke_result_t<Take, const MuxJob&>> out;
     out.reserve(_queue_order.size());
     for (const QUuid& id : _queue_order) {
         const auto it = _jobs.constFind(id);
         if (it != _jobs.constEnd())
-            out.push_back(*it);
+            out.push_back(take(*it));
     }
     return out;
 }
 
+std::vector<MuxJob> QueueManager::get_all_jobs() const {
+    return _in_queue_order([](const MuxJob& job) { return job; });
+}
+
 std::vector<JobSummary> QueueManager::get_job_summaries() const {
-    std::lock_guard lock(_mutex);
-    std::vector<JobSummary> out;
-    out.reserve(_queue_order.size());
-    for (const QUuid& id : _queue_order) {
-        const auto it = _jobs.constFind(id);
-        if (it != _jobs.constEnd())
-            out.push_back(JobSummary::of(*it));
-    }
-    return out;
+    return _in_queue_order(&JobSummary::of);
 }
 
 std::vector<MuxJob> QueueManager::get_queued_jobs() const {

@@ -153,6 +153,8 @@ private:
         // Jobs whose row must be written again: interrupted runs, ids stored twice.
         QList<QUuid> rewrite;
     };
+    // Every job in queue order, as `take` makes of it, under the lock.
+    template <class Take> auto _in_queue_order(Take take) const;
     std::optional<QString> attach_locked(std::unique_ptr<QueueStore> store);
     void load_row_locked(StoredJob& row, LoadState& load);
     // Brings the file in line with what was loaded (statuses, positions); a failed write is
