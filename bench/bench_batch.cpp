@@ -6,8 +6,8 @@
 #include "bench_timing.h"
 #include "core/batch/folder_sidecars.h"
 #include "core/media/media_info.h"
-#include "core/queue_manager.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 #include "frontend_desktop/widgets/batch_dialog.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // line) against a bare QProcess loop that reads the same lines and drops them.
 #include "bench_timing.h"
 #include "core/logger.h"
-#include "core/queue_manager.h"
-#include "core/video_muxer.h"
+#include "core/queue/queue_manager.h"
+#include "core/mux/video_muxer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -13,7 +13,7 @@
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"
-#include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "frontend_desktop/queue/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 // signal, the table update and the paint.
 
 #include "bench_timing.h"
-#include "core/queue_manager.h"
+#include "core/queue/queue_manager.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 
 #include <QApplication>

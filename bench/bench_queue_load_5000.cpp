@@ -3,8 +3,8 @@
 
 #include "bench_stored_jobs.h"
 #include "bench_timing.h"
-#include "core/queue_manager.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // A queue database filled with copies of one typical finished job, for the benchmarks that load
 // stored jobs.
 
-#include "core/queue_storage.h"
+#include "core/queue/queue_storage.h"
 #include "core/storage/sqlite_connection.h"
 
 #include <QString>

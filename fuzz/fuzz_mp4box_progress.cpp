@@ -3,7 +3,7 @@
 // goes down.
 #include "fuzz_check.h"
 
-#include "core/mp4box_progress.h"
+#include "core/mux/mp4box_progress.h"
 #include "core/process/ansi_escapes.h"
 #include "core/process/line_splitter.h"
 

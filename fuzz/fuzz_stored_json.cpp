@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/storage/json_writer.h"
-#include "core/stored_track_states.h"
+#include "core/queue/stored_track_states.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

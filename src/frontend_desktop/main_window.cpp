@@ -1,7 +1,7 @@
 #include "frontend_desktop/main_window.h"
 
-#include "core/queue_manager.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 #include "core/version.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"

@@ -1,5 +1,5 @@
 // The times the queue table shows: durations, and a running job's time left from its progress.
-#include "core/job_timing.h"
+#include "core/queue/job_timing.h"
 
 #include <QTest>
 

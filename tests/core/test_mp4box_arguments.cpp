@@ -1,4 +1,4 @@
-#include "core/mp4box_arguments.h"
+#include "core/mux/mp4box_arguments.h"
 
 #include "core/errors.h"
 

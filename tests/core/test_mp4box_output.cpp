@@ -1,4 +1,4 @@
-#include "core/mp4box_progress.h"
+#include "core/mux/mp4box_progress.h"
 #include "core/process/ansi_escapes.h"
 #include "core/process/line_splitter.h"
 

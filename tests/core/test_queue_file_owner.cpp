@@ -1,8 +1,8 @@
 // One queue owns the queue file at a time: a second queue on the same file (another Quillane
 // window) neither changes the file nor runs jobs, and the lock of a Quillane that was killed
 // is taken over at the next start.
-#include "core/queue_manager.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 #include "core/storage/sqlite_connection.h"
 
 #include <QCoreApplication>

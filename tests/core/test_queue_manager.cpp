@@ -1,4 +1,4 @@
-#include "core/queue_manager.h"
+#include "core/queue/queue_manager.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Reordering the queue and putting finished jobs back: the order in memory, in the store and
 // after a restart, and what a retried job keeps of its earlier run.
 #include "core/errors.h"
-#include "core/queue_manager.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 
 #include <QHash>
 #include <QRandomGenerator>

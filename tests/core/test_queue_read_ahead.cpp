@@ -1,8 +1,8 @@
 // The stored queue read ahead on a thread of its own: it ends as attaching the store on the
 // spot would (jobs, order, what was set aside, the notice, the file's owner), and nothing asked
 // of the queue while it reads is lost or put before the stored jobs.
-#include "core/queue_manager.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 #include "core/settings/runtime_dirs.h"
 #include "core/storage/sqlite_connection.h"
 

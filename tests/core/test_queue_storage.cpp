@@ -1,6 +1,6 @@
 #include "core/logger.h"
-#include "core/queue_manager.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 #include "core/settings/runtime_dirs.h"
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/uuid_text.h"

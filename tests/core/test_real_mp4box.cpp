@@ -1,7 +1,7 @@
 // Runs the real MP4Box when it is on the PATH and checks the file it writes with MediaInfo.
 #include "core/media/media_info.h"
 #include "core/process/mp4box_check.h"
-#include "core/video_muxer.h"
+#include "core/mux/video_muxer.h"
 
 #include <QFile>
 #include <QRegularExpression>

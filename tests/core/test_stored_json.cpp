@@ -1,6 +1,6 @@
 #include "core/storage/json_reader.h"
 #include "core/storage/json_writer.h"
-#include "core/stored_track_states.h"
+#include "core/queue/stored_track_states.h"
 
 #include <QTest>
 

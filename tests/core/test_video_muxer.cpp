@@ -1,5 +1,5 @@
 #include "core/process/process_tree.h"
-#include "core/video_muxer.h"
+#include "core/mux/video_muxer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The road without a mouse: only key events, from empty pages to a finished job with the MP4Box
 // stand-in; the Tab order of the pages; the queue row's menu by keyboard.
 #include "core/config.h"
-#include "core/queue_manager.h"
+#include "core/queue/queue_manager.h"
 #include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
-#include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "frontend_desktop/queue/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 #include "frontend_desktop/widgets/code_editor.h"

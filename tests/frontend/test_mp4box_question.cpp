@@ -5,7 +5,7 @@
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
-#include "frontend_desktop/navigation/tabs/mux_worker.h"
+#include "frontend_desktop/queue/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "support/fake_scenario.h"
 #include "support/file_dialog_choice.h"

@@ -5,7 +5,7 @@
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/command_line.h"
 #include "frontend_desktop/error_hooks.h"
-#include "frontend_desktop/file_opener.h"
+#include "frontend_desktop/instance/file_opener.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"

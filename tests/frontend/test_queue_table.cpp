@@ -1,14 +1,14 @@
 // The queue table's own commands: selecting rows, moving queued jobs (drag, menu, keys), removing
 // the selection with one confirmation, retrying, and the context menu that offers them.
 #include "core/config.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_storage.h"
 #include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
-#include "frontend_desktop/navigation/tabs/job_table_model.h"
-#include "frontend_desktop/navigation/tabs/mux_worker.h"
+#include "frontend_desktop/queue/job_table_model.h"
+#include "frontend_desktop/queue/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
-#include "frontend_desktop/navigation/tabs/queue_actions.h"
+#include "frontend_desktop/queue/queue_actions.h"
 #include "support/fake_scenario.h"
 #include "support/modal_answers.h"
 #include "support/queued_job.h"

@@ -6,7 +6,7 @@
 // every job the cancel reached is CANCELLED with no error text and no output file, and the
 // worker still runs a normal job to COMPLETED.
 #include "core/process/process_tree.h"
-#include "frontend_desktop/navigation/tabs/mux_worker.h"
+#include "frontend_desktop/queue/mux_worker.h"
 #include "soak/soak_size.h"
 
 #include <QCoreApplication>

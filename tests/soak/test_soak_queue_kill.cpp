@@ -3,8 +3,8 @@
 // store until it is SIGKILLed at a random moment; then the file must pass SQLite's integrity
 // check, hold every job whose add_job had returned (unless it was being cleared), carry only
 // valid statuses, and load again without any notice.
-#include "core/queue_manager.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 #include "core/storage/sqlite_connection.h"
 #include "soak/soak_size.h"
 

@@ -5,7 +5,7 @@
 // "Add to Queue" and "Start Queue". The helpers report failures through QTest; callers check
 // QTest::currentTestFailed() after each one.
 
-#include "core/queue_manager.h"
+#include "core/queue/queue_manager.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"

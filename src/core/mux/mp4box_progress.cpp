@@ -1,4 +1,4 @@
-#include "core/mp4box_progress.h"
+#include "core/mux/mp4box_progress.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "core/video_muxer.h"
+#include "core/mux/video_muxer.h"
 
 #include "core/config.h"
 #include "core/logger.h"
-#include "core/mp4box_arguments.h"
-#include "core/mp4box_progress.h"
+#include "core/mux/mp4box_arguments.h"
+#include "core/mux/mp4box_progress.h"
 #include "core/process/ansi_escapes.h"
 #include "core/process/line_splitter.h"
 #include "core/process/process_tree.h"

@@ -3,7 +3,7 @@
 #include "core/payloads/mux_job.h"
 #include "core/process/output_file_guard.h"
 #include "core/process/process_handle.h"
-#include "core/queue_manager.h"
+#include "core/queue/queue_manager.h"
 
 #include <QHash>
 #include <QString>

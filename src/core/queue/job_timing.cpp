@@ -1,4 +1,4 @@
-#include "core/job_timing.h"
+#include "core/queue/job_timing.h"
 
 #include <QDateTime>
 

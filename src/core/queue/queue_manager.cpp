@@ -1,8 +1,8 @@
-#include "core/queue_manager.h"
+#include "core/queue/queue_manager.h"
 
 #include "core/errors.h"
 #include "core/logger.h"
-#include "core/queue_storage.h"
+#include "core/queue/queue_storage.h"
 #include "core/storage/sqlite_connection.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/payloads/mux_job.h"
-#include "core/queue_store.h"
+#include "core/queue/queue_store.h"
 
 #include <QHash>
 #include <QList>

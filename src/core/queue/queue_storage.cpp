@@ -1,4 +1,4 @@
-#include "core/queue_storage.h"
+#include "core/queue/queue_storage.h"
 
 #include "core/errors.h"
 #include "core/logger.h"
@@ -8,7 +8,7 @@
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/utf8_text.h"
 #include "core/storage/uuid_text.h"
-#include "core/stored_track_states.h"
+#include "core/queue/stored_track_states.h"
 
 #include <QDir>
 #include <QFileInfo>

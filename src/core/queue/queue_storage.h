@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/queue_store.h"
+#include "core/queue/queue_store.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/queue_store.h"
+#include "core/queue/queue_store.h"
 
 namespace quillane {
 

@@ -1,4 +1,4 @@
-#include "core/stored_track_states.h"
+#include "core/queue/stored_track_states.h"
 
 #include "core/errors.h"
 #include "core/storage/json_reader.h"

@@ -1,4 +1,4 @@
-#include "frontend_desktop/file_opener.h"
+#include "frontend_desktop/instance/file_opener.h"
 
 #include "core/batch/folder_sidecars.h"
 #include "core/media/accepted_suffixes.h"

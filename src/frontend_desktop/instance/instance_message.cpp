@@ -1,4 +1,4 @@
-#include "frontend_desktop/instance_message.h"
+#include "frontend_desktop/instance/instance_message.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "frontend_desktop/navigation/tabs/desktop_queue_callback.h"
+#include "frontend_desktop/queue/desktop_queue_callback.h"
 
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/queue_manager.h"
+#include "core/queue/queue_manager.h"
 
 namespace quillane {
 

@@ -1,4 +1,4 @@
-#include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "frontend_desktop/queue/job_table_model.h"
 
 #include <QColor>
 #include <QFileInfo>

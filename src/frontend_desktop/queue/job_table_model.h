@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/job_timing.h"
+#include "core/queue/job_timing.h"
 #include "core/payloads/mux_job.h"
 
 #include <QAbstractTableModel>

@@ -1,4 +1,4 @@
-#include "frontend_desktop/navigation/tabs/mux_worker.h"
+#include "frontend_desktop/queue/mux_worker.h"
 
 #include "core/logger.h"
 #include "core/utils/exception_report.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/queue_manager.h"
-#include "core/video_muxer.h"
+#include "core/queue/queue_manager.h"
+#include "core/mux/video_muxer.h"
 
 #include <QThread>
 #include <QUuid>

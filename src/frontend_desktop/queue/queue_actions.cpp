@@ -1,4 +1,4 @@
-#include "frontend_desktop/navigation/tabs/queue_actions.h"
+#include "frontend_desktop/queue/queue_actions.h"
 
 #include <QAbstractItemView>
 #include <QAction>

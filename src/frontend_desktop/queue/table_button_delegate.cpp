@@ -1,4 +1,4 @@
-#include "frontend_desktop/navigation/tabs/table_button_delegate.h"
+#include "frontend_desktop/queue/table_button_delegate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
-#include "frontend_desktop/navigation/tabs/job_table_model.h"
+#include "frontend_desktop/queue/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/page_lookup.h"

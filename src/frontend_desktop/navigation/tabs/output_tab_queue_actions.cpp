@@ -4,8 +4,8 @@
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 
 #include "frontend_desktop/global_signals.h"
-#include "frontend_desktop/navigation/tabs/job_table_model.h"
-#include "frontend_desktop/navigation/tabs/queue_actions.h"
+#include "frontend_desktop/queue/job_table_model.h"
+#include "frontend_desktop/queue/queue_actions.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
