@@ -1,0 +1,251 @@
+#include "core/queue/queue_manager.h"
+
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/queue/queue_storage.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <future>
+#include <system_error>
+#include <utility>
+
+// Loading the stored queue: attaching the store, reading its rows, mending what loading found,
+// setting unreadable rows aside, replacing a damaged file, and reading a long queue ahead.
+namespace quillane {
+namespace {
+QString jobs_text(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 saved job") : QStringLiteral("%1 saved jobs").arg(count);
+}
+
+QString was_were(qsizetype count) {
+    return count == 1 ? QStringLiteral("was") : QStringLiteral("were");
+}
+
+// One line for the user; the log has the details.
+QString unreadable_rows_notice(qsizetype count, const std::optional<QString>& backup_path) {
+    if (!backup_path)
+        return QStringLiteral("%1 could not be read and %2 left out of the queue.")
+            .arg(jobs_text(count), was_were(count));
+    return QStringLiteral("%1 could not be read and %2 removed from the queue. A copy of the queue "
+                          "file as it was is kept as %3.")
+        .arg(jobs_text(count), was_were(count), QDir::toNativeSeparators(*backup_path));
+}
+
+QString damaged_file_notice(qsizetype kept, const QString& backup_path) {
+    if (kept == 0)
+        return QStringLiteral("The saved queue file is damaged and none of its jobs could be "
+                              "kept. The damaged file is kept as %1.")
+            .arg(QDir::toNativeSeparators(backup_path));
+    return QStringLiteral("The saved queue file is damaged. %1 read before the damage %2 kept; "
+                          "the jobs after it are lost from the queue. The damaged file is kept "
+                          "as %3.")
+        .arg(jobs_text(kept), was_were(kept), QDir::toNativeSeparators(backup_path));
+}
+
+QString error_text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+std::optional<QString> QueueManager::enable_persistence(std::unique_ptr<QueueStore> store) {
+    // Waits here for a read-ahead that is still loading: it holds the lock until it has ended.
+    std::lock_guard lock(_mutex);
+    if (!store && std::exchange(_loaded_ahead, false)) {
+        if (_read_ahead_error)
+            std::rethrow_exception(std::exchange(_read_ahead_error, nullptr));
+        return _persistence_notice;
+    }
+    _loaded_ahead = false;
+    return attach_locked(std::move(store));
+}
+
+void QueueManager::read_ahead(std::unique_ptr<QueueStore> store) {
+    if (_loader.joinable())
+        _loader.join();
+    std::promise<void> holding_lock;
+    std::future<void> lock_held = holding_lock.get_future();
+    try {
+        _loader = std::thread(
+            [this, store = std::move(store), holding_lock = std::move(holding_lock)]() mutable {
+                std::lock_guard lock(_mutex);
+                holding_lock.set_value();
+                try {
+                    attach_locked(std::move(store));
+                } catch (...) {
+                    // Thrown again to whoever takes the result, as a load of their own would.
+                    _read_ahead_error = std::current_exception();
+                }
+                _loaded_ahead = true;
+            });
+    } catch (const std::system_error& e) {
+        // No thread to be had: the queue is loaded when it is first needed, as without this.
+        LOG().warning(QStringLiteral("Cannot read the queue ahead: ") + error_text(e));
+        return;
+    }
+    // From here on every other call waits for the load, so none comes before it.
+    lock_held.wait();
+}
+
+std::optional<QString> QueueManager::attach_locked(std::unique_ptr<QueueStore> store) {
+    _persistence_notice.reset();
+    if (!store) {
+        // Attached again (a new window in this process): the queue lets go of its file
+        // first, or its own lock would keep the new store out.
+        _storage.reset();
+        _file_owned_elsewhere = false;
+        try {
+            store = std::make_unique<QueueStorage>();
+        } catch (const std::exception& e) {
+            // The window must come up all the same: the queue then lives in memory only.
+            LOG().error(QStringLiteral("Cannot open the queue file: ") + error_text(e));
+            _persistence_notice = QStringLiteral("The saved queue cannot be opened (%1). Jobs "
+                                                 "added now are kept only until Quillane closes.")
+                                      .arg(error_text(e));
+            return _persistence_notice;
+        }
+    }
+    if (!store->owns_file()) {
+        _file_owned_elsewhere = true;
+        _persistence_notice =
+            QStringLiteral("The queue is in use by another Quillane window (%1). This window "
+                           "keeps the jobs added to it only until it closes, and does not run "
+                           "them: add and start jobs in the other window, or close it and "
+                           "start Quillane again.")
+                .arg(QDir::toNativeSeparators(store->location()));
+        return _persistence_notice;
+    }
+    _file_owned_elsewhere = false;
+    _storage = std::move(store);
+    QStringList notices;
+    if (const auto opening = _storage->opening_notice())
+        notices << *opening;
+
+    LoadState load;
+    std::optional<QString> damage;
+    try {
+        _storage->visit_all_jobs([&](StoredJob& row) { load_row_locked(row, load); });
+        if (!load.unreadable.empty())
+            notices << set_aside_locked(load.unreadable);
+        if (const std::optional<QString> failure = mend_loaded_rows_locked(load))
+            notices << *failure;
+    } catch (const QueueFileDamaged& e) {
+        damage = e.message();
+    } catch (const std::exception& e) {
+        // Neither readable nor damaged (locked past the wait, no permission): what was read
+        // is shown, the file is left as it is.
+        LOG().error(QStringLiteral("Could not read the whole queue file: ") + error_text(e));
+        notices << QStringLiteral("The saved queue could not be read completely (%1); %2 %3 "
+                                  "loaded.")
+                       .arg(error_text(e), jobs_text(_queue_order.size()),
+                            was_were(_queue_order.size()));
+    }
+    if (damage)
+        notices << replace_damaged_file_locked(*damage);
+    if (!notices.isEmpty())
+        _persistence_notice = notices.join(QLatin1Char(' '));
+    return _persistence_notice;
+}
+
+void QueueManager::load_row_locked(StoredJob& row, LoadState& load) {
+    try {
+        if (row.load_error)
+            throw QuillaneError(*row.load_error);
+        MuxJob job = deserialize_job_data(row.job_id, std::move(row.data));
+        if (job.status == JobStatus::PROCESSING) {
+            // Its run ended with the Quillane that ran it (crash, kill, logout). FAILED, not
+            // QUEUED: run again unasked it could overwrite, or build on, a half-written output
+            // the user may want to look at; this way they see what happened, and Retry puts
+            // it back. When it ended is not known, so it gets no completion time.
+            job.status = JobStatus::FAILED;
+            job.error_message = QStringLiteral("Interrupted: Quillane ended while this job was "
+                                               "running. Its output file may be incomplete.");
+            load.rewrite.append(row.job_id);
+        }
+        // One lookup: a repeated id replaces the job and keeps its place. (insert would copy.)
+        const qsizetype before = _jobs.size();
+        _jobs.emplace(row.job_id, std::move(job));
+        if (_jobs.size() != before) {
+            load.renumber = load.renumber || row.position != _queue_order.size();
+            _queue_order.append(row.job_id);
+        } else {
+            // The job's rows become one, the one loaded.
+            load.renumber = true;
+            load.rewrite.append(row.job_id);
+        }
+    } catch (const std::exception& e) {
+        LOG().error(QStringLiteral("Could not load stored job %1: %2")
+                        .arg(row.stored_id.value_or(QStringLiteral("(no id)")), error_text(e)));
+        load.unreadable.push_back(row.stored_id);
+        load.renumber = true;
+    }
+}
+
+std::optional<QString> QueueManager::mend_loaded_rows_locked(const LoadState& load) {
+    SaveFailure failure;
+    if (!load.rewrite.isEmpty()) {
+        std::vector<std::pair<const MuxJob*, int>> rows;
+        for (const QUuid& id : QSet<QUuid>(load.rewrite.cbegin(), load.rewrite.cend()))
+            rows.emplace_back(&*_jobs.constFind(id), int(_queue_order.indexOf(id)));
+        store_locked(
+            load.rewrite, [&] { _storage->save_jobs(rows); }, failure);
+    }
+    // Later rows are written at their queue index: the stored positions must be exactly those
+    // indexes, which a file written by an earlier version (gaps left by removals) may not hold.
+    if (load.renumber)
+        store_locked(
+            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+    return failure;
+}
+
+QString QueueManager::set_aside_locked(const std::vector<std::optional<QString>>& unreadable) {
+    const auto count = qsizetype(unreadable.size());
+    std::optional<QString> backup_path;
+    try {
+        backup_path = _storage->set_aside_rows(unreadable);
+    } catch (const QueueFileDamaged&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Without a copy the rows stay where they are: they are left out, not lost.
+        LOG().error(QStringLiteral("Could not set aside unreadable stored jobs: ") + error_text(e));
+    }
+    if (backup_path)
+        LOG().warning(
+            QStringLiteral(
+                "Removed %1 unreadable stored jobs; the queue file as it was is kept as %2")
+                .arg(count)
+                .arg(*backup_path));
+    return unreadable_rows_notice(count, backup_path);
+}
+
+QString QueueManager::replace_damaged_file_locked(const QString& reason) {
+    const qsizetype kept = _queue_order.size();
+    QString backup_path;
+    try {
+        backup_path = _storage->replace_damaged_file(reason);
+    } catch (const std::exception& e) {
+        LOG().error(QStringLiteral("Could not replace the damaged queue file: ") + error_text(e));
+        return QStringLiteral("The saved queue file is damaged and could not be moved aside "
+                              "(%1). %2 read before the damage %3 loaded.")
+            .arg(error_text(e), jobs_text(kept), was_were(kept));
+    }
+    // The jobs read before the damage go into the fresh file, in their order; what cannot be
+    // written now is owed to it like any failed save.
+    for (const QUuid& id : std::as_const(_queue_order))
+        _unsaved.insert(id);
+    SaveFailure failure;
+    store_locked(
+        {}, [] {}, failure);
+    LOG().warning(
+        QStringLiteral("Kept %1 jobs read before the damage in a fresh queue file").arg(kept));
+    return damaged_file_notice(kept, backup_path) +
+           (failure ? QLatin1Char(' ') + *failure : QString());
+}
+
+std::optional<QString> QueueManager::persistence_notice() const {
+    std::lock_guard lock(_mutex);
+    return _persistence_notice;
+}
+
+} // namespace quillane
