@@ -1,5 +1,6 @@
 #include "frontend_desktop/widgets/batch_dialog.h"
 
+#include "core/batch/batch_text.h"
 #include "core/batch/folder_sidecars.h"
 #include "core/logger.h"
 #include "core/media/media_info.h"
@@ -43,40 +44,11 @@ MediaInfoReport read_report(const QString& path) {
     return get_media_info(path).report;
 }
 
-// "English “Commentary” (Default)"; "No language" for a track without one.
-QString track_text(const Language* language, const QString& title, bool is_default, bool forced) {
-    QString text = language ? language->name_text() : QStringLiteral("No language");
-    if (!title.isEmpty())
-        text += QStringLiteral(" \u201c%1\u201d").arg(title);
-    QStringList flags;
-    if (is_default)
-        flags << QStringLiteral("Default");
-    if (forced)
-        flags << QStringLiteral("Forced");
-    if (!flags.isEmpty())
-        text += QStringLiteral(" (%1)").arg(flags.join(QStringLiteral(", ")));
-    return text;
-}
-
 template <class State> QString files_of(const std::vector<State>& states) {
     QStringList files;
     for (const State& state : states)
         files << QDir::toNativeSeparators(state.input_file);
     return files.join(QLatin1Char('\n'));
-}
-
-QString unmatched_text(const UnmatchedSidecar& file) {
-    if (file.reason == UnmatchedReason::NoVideo)
-        return QStringLiteral("%1: no video has this name")
-            .arg(QDir::toNativeSeparators(file.path));
-    if (file.reason == UnmatchedReason::NameNotUtf8)
-        return QStringLiteral("%1: its name is not valid UTF-8, so it cannot be opened by it")
-            .arg(QDir::toNativeSeparators(file.path));
-    QStringList videos;
-    for (const QString& video : file.videos)
-        videos << file_name(video);
-    return QStringLiteral("%1: fits several videos (%2)")
-        .arg(QDir::toNativeSeparators(file.path), videos.join(QStringLiteral(", ")));
 }
 
 void set_cell(QTableWidget* table, int row, int column, const QString& text,
@@ -336,8 +308,8 @@ void BatchDialog::_update_output(int index) {
         tick->setCheckState(Qt::Checked);
     }
     set_cell(_table, index, OUTPUT, file_name(output), QDir::toNativeSeparators(output));
-    QString state =
-        QFileInfo::exists(output) ? QStringLiteral("Ready, output exists") : QStringLiteral("Ready");
+    QString state = QFileInfo::exists(output) ? QStringLiteral("Ready, output exists")
+                                              : QStringLiteral("Ready");
     if (shared)
         state = QStringLiteral("Same output as %1").arg(file_name(*earlier));
     set_cell(_table, index, STATE, state);
