@@ -535,6 +535,31 @@ bool QueueManager::fail_queued(const QUuid& job_id, const QString& error_message
                             [](JobStatus current) { return current == JobStatus::QUEUED; });
 }
 
+bool QueueManager::put_back(const QUuid& job_id) {
+    MuxJob copy;
+    std::vector<QueueCallback*> listeners;
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        const auto it = _jobs.find(job_id);
+        if (it == _jobs.end() || it->status != JobStatus::PROCESSING)
+            return false;
+        _runs.remove(job_id);
+        it->status = JobStatus::QUEUED;
+        it->progress = 0.0;
+        it->started_at.reset();
+        copy = *it;
+        store_locked(
+            {job_id}, [&] { _storage->save_job(copy, int(_queue_order.indexOf(job_id))); },
+            failure);
+        listeners = _callbacks;
+    }
+    for (QueueCallback* cb : listeners)
+        cb->on_job_status_changed(copy);
+    notify_save_failure(listeners, failure);
+    return true;
+}
+
 bool QueueManager::end_processing(const QUuid& job_id, RunToken run, JobStatus outcome,
                                   const std::optional<QString>& error_message) {
     return change_status_if(job_id, outcome, error_message,

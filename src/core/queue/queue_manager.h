@@ -142,6 +142,11 @@ public:
     // update_job_progress for the run that holds the job; returns whether it still does.
     bool update_run_progress(const QUuid& job_id, RunToken run, double progress,
                              const QString& message = QString());
+    // A PROCESSING job back to QUEUED where it stands, as if it had never started: its run
+    // ends (the engine then kills MP4Box and removes what it wrote), so that a later run takes
+    // it again. For a program that is asked to stop in the middle of a job. Returns whether
+    // the job was PROCESSING: a run that ended first keeps its outcome.
+    bool put_back(const QUuid& job_id);
 
 private:
     // What loading found that the file needs mended.
