@@ -29,6 +29,28 @@ check "the desktop entry and icons are in place" test -f /usr/share/applications
     -a -f /usr/share/icons/hicolor/scalable/apps/org.quillane.Quillane.svg \
     -a -f /usr/share/metainfo/org.quillane.Quillane.metainfo.xml
 
+# quillane-cli without any X server: DISPLAY is unset and none runs yet. A small folder is added
+# and run with the MP4Box stand-in that the check copied beside the media.
+install -d -o "$user" "$home/episodes"
+install -o "$user" -m 644 "$media/video.mp4" "$home/episodes/Show.S01E01.mp4"
+install -o "$user" -m 644 "$media/subs.srt" "$home/episodes/Show.S01E01.eng.srt"
+install -m 755 "$media/fake_mp4box" /usr/local/bin/fake_mp4box
+printf 'write_output=1\nprogress_lines=3\n' >"$home/scenario.txt"
+printf 'mp4box_path = "/usr/local/bin/fake_mp4box"\n' >>"$home/.config/Quillane/config.toml"
+cli() { as_user FAKE_MP4BOX_SCENARIO="$home/scenario.txt" quillane-cli "$@"; }
+check "quillane-cli --version prints \"quillane-cli $version\"" \
+    test "$(cli --version)" = "quillane-cli $version"
+check "quillane-cli links no display library" \
+    bash -c '! ldd /usr/lib/quillane/quillane-cli | grep -qE "libQt6(Gui|Widgets|DBus|Network)|libX11|libxcb"'
+check "the quillane-cli man page is in place" test -f /usr/share/man/man1/quillane-cli.1
+cli add "$home/episodes" >"$home/cli-add.out" 2>&1; add_rc=$?
+check "quillane-cli add of a folder exits 0 and names its job" \
+    bash -c "[ $add_rc = 0 ] && grep -q '^added .*Show.S01E01_new.mp4 (.*subtitles: English' '$home/cli-add.out'"
+cli run >"$home/cli-run.out" 2>&1; run_rc=$?
+check "quillane-cli run exits 0 and completes the job" \
+    bash -c "[ $run_rc = 0 ] && grep -q '^completed .*Show.S01E01_new.mp4' '$home/cli-run.out'"
+check "the job's output is present" test -s "$home/episodes/Show.S01E01_new.mp4"
+
 # One X session: the window with a file from the command line, then a second start with a file.
 as_user xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     quillane "$HOME/subs.srt" >"$HOME/quillane.out" 2>&1 & pid=$!
@@ -55,6 +77,7 @@ check "the file on the command line reached its page" in_logs "Opening $home/sub
 check "a second start handed its file over and ended" test "$(cat "$home/second.rc" 2>/dev/null)" = 0
 check "the running window took the second file" in_logs "Opening $home/second.srt from outside"
 if [ "$failures" -gt 0 ]; then
+    echo "--- quillane-cli output"; cat "$home/cli-add.out" "$home/cli-run.out"
     echo "--- program output"; cat "$home/quillane.out"
     echo "--- logs"; [ ${#logs[@]} -gt 0 ] && cat "${logs[@]}"
 fi

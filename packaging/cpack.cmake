@@ -6,7 +6,8 @@ set(CPACK_PACKAGE_VENDOR "The Quillane developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Build MP4 files from separate video, audio and subtitle inputs")
 set(CPACK_PACKAGE_DESCRIPTION
     "Quillane assembles MP4 files from one video input, audio and subtitle tracks and a chapter \
-list, and runs the jobs from a persistent queue through the MP4Box command-line tool.")
+list, and runs the jobs from a persistent queue through the MP4Box command-line tool. \
+quillane-cli adds and runs jobs on the same queue without a display, for servers and scripts.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${QUILLANE_HOMEPAGE_URL})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Quillane developers <maintainers@quillane.example.org>")
