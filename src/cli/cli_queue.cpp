@@ -47,12 +47,15 @@ CliQueue::CliQueue() : _save_watch(std::make_unique<SaveWatch>()) {
     if (!store->owns_file()) {
         const QString lock_file = store->db_path() + QStringLiteral(".lock");
         const std::optional<QString> owner = lock_owner_text(lock_file);
-        throw CliError(
+        QString application;
+        QLockFile(lock_file).getLockInfo(nullptr, nullptr, &application);
+        throw QueueInUse(
             QStringLiteral("the queue %1 is in use by another Quillane (%2, lock file %3); add "
                            "and run jobs there, or close it and try again")
                 .arg(QDir::toNativeSeparators(store->db_path()),
                      owner.value_or(QStringLiteral("owner unknown")),
-                     QDir::toNativeSeparators(lock_file)));
+                     QDir::toNativeSeparators(lock_file)),
+            application);
     }
     if (const std::optional<QString> notice = _queue.enable_persistence(std::move(store)))
         std::fprintf(stderr, "quillane-cli: %s\n", qPrintable(*notice));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/cli_error.h"
 #include "core/queue/queue_manager.h"
 
 #include <QString>
@@ -8,6 +9,18 @@
 #include <optional>
 
 namespace quillane::cli {
+
+// The queue file is owned by another process; owner_application is the program name its lock
+// file records ("quillane-cli" for this program, empty when it names none).
+class QueueInUse : public CliError {
+public:
+    QueueInUse(const QString& message, const QString& owner_application)
+        : CliError(message), owner_application(owner_application) {}
+    QString owner_application;
+};
+
+// The program name quillane-cli records in the lock files it holds.
+inline const QString CLI_APPLICATION_NAME = QStringLiteral("quillane-cli");
 
 // Where a lock file says its owner is: "process 1234 on host 'nas'"; absent when it names none.
 std::optional<QString> lock_owner_text(const QString& lock_file);

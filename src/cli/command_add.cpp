@@ -5,6 +5,9 @@
 #include "core/batch/batch_text.h"
 #include "core/batch/folder_sidecars.h"
 #include "core/media/media_info.h"
+#if defined(QUILLANE_CLI_HANDS_OVER)
+#include "frontend_desktop/instance/instance_channel.h"
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +63,35 @@ QHash<QString, QUuid> pending_outputs(const QueueManager& queue) {
             outputs.insert(QDir::cleanPath(job.output_file), job.job_id);
     return outputs;
 }
+// The queue's owner is a window: the paths go to it over the single-instance channel, as a
+// second start of the window would hand them over, and the window takes them as it takes files
+// from outside (the batch dialog for folders and several videos, the pages for one video).
+int hand_over_to_window(const QueueInUse& in_use, const QStringList& paths,
+                        const CliOptions& options) {
+    if (in_use.owner_application == CLI_APPLICATION_NAME)
+        throw CliError(in_use.message() +
+                       QStringLiteral(" (another quillane-cli; try again when it has ended)"));
+#if defined(QUILLANE_CLI_HANDS_OVER)
+    if (!options.output_dir.isEmpty() || options.existing != ExistingOutput::Skip)
+        throw CliError(in_use.message() +
+                       QStringLiteral(" (the window is handed files only, without "
+                                      "--output-dir or --existing: choose those in its dialog)"));
+    const QString socket = instance_socket_name();
+    if (socket.isEmpty() || !hand_over_to_running_instance(socket, paths))
+        throw CliError(in_use.message() + QStringLiteral(" (no window listens to be handed the "
+                                                         "files)"));
+    for (const QString& path : paths)
+        print_out(QStringLiteral("handed %1 to the Quillane window").arg(native(path)));
+    print_err(QStringLiteral("quillane-cli: the queue is in use by a Quillane window: the files "
+                             "were handed to it; add the jobs there"));
+    return EXIT_OK;
+#else
+    Q_UNUSED(paths);
+    Q_UNUSED(options);
+    throw CliError(in_use.message() +
+                   QStringLiteral(" (files cannot be handed to a window on this system)"));
+#endif
+}
 } // namespace
 
 int command_add(const CliOptions& options) {
@@ -73,7 +105,13 @@ int command_add(const CliOptions& options) {
     const QString output_dir =
         options.output_dir.isEmpty() ? QString() : prepared_output_dir(options.output_dir);
     // Before any file is read: a queue in use makes the reading pointless.
-    CliQueue cli_queue;
+    std::optional<CliQueue> opened;
+    try {
+        opened.emplace();
+    } catch (const QueueInUse& in_use) {
+        return hand_over_to_window(in_use, paths, options);
+    }
+    CliQueue& cli_queue = *opened;
     QueueManager& queue = cli_queue.queue();
 
     const BatchMatch match = match_dropped_paths(paths);

@@ -2,6 +2,7 @@
 // download scripts. It shares the settings, logs and queue file with the window.
 #include "cli/cli_error.h"
 #include "cli/cli_options.h"
+#include "cli/cli_queue.h"
 #include "cli/commands.h"
 #include "core/config.h"
 #include "core/logger.h"
@@ -9,6 +10,7 @@
 #include "core/settings/runtime_dirs.h"
 #include "core/version.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <clocale>
@@ -46,6 +48,8 @@ int run_command(const CliOptions& options) {
 int main(int argc, char* argv[]) {
     // Paths and messages in the user's encoding; MediaInfo needs a UTF-8 one for other names.
     std::setlocale(LC_ALL, "");
+    // Recorded in the queue's lock file, so that another start can tell who holds the queue.
+    QCoreApplication::setApplicationName(CLI_APPLICATION_NAME);
     ensure_utf8_ctype();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -223,8 +223,8 @@ private slots:
             << "cancel retry begin" << JobStatus::FAILED << false << JobStatus::PROCESSING;
         QTest::newRow("set by hand, even to PROCESSING")
             << "processing" << JobStatus::COMPLETED << false << JobStatus::PROCESSING;
-        QTest::newRow("already recorded") << "fail" << JobStatus::COMPLETED << false
-                                          << JobStatus::FAILED;
+        QTest::newRow("already recorded")
+            << "fail" << JobStatus::COMPLETED << false << JobStatus::FAILED;
     }
     void end_processing_records_only_the_holding_run() {
         QFETCH(QString, since);
@@ -291,6 +291,46 @@ private slots:
         QCOMPARE(q.get_job(id)->status, recorded ? JobStatus::FAILED : status);
         QCOMPARE(q.get_job(id)->error_message.has_value(), recorded);
         QVERIFY(!q.fail_queued(QUuid::createUuid(), QStringLiteral("MP4Box not found")));
+    }
+
+    // A program stopped in the middle of a job puts it back where it stood, as never started;
+    // a run that ended first keeps its outcome.
+    void put_back_only_takes_a_running_job_data() {
+        QTest::addColumn<JobStatus>("status");
+        QTest::addColumn<bool>("put_back");
+        QTest::newRow("running") << JobStatus::PROCESSING << true;
+        QTest::newRow("queued") << JobStatus::QUEUED << false;
+        QTest::newRow("completed") << JobStatus::COMPLETED << false;
+        QTest::newRow("failed") << JobStatus::FAILED << false;
+        QTest::newRow("cancelled") << JobStatus::CANCELLED << false;
+    }
+    void put_back_only_takes_a_running_job() {
+        QFETCH(JobStatus, status);
+        QFETCH(bool, put_back);
+        QueueManager q;
+        const QUuid id = q.add_job(job_named("a.mp4"));
+        q.add_job(job_named("b.mp4"));
+        std::optional<QueueManager::RunToken> run;
+        if (status == JobStatus::PROCESSING) {
+            run = q.begin_processing(id);
+            QVERIFY(run);
+            QVERIFY(q.update_run_progress(id, *run, 42.0));
+        } else {
+            q.update_job_status(id, status);
+        }
+        QCOMPARE(q.put_back(id), put_back);
+        const MuxJob job = *q.get_job(id);
+        QCOMPARE(job.status, put_back ? JobStatus::QUEUED : status);
+        QCOMPARE(q.get_all_jobs().front().job_id, id); // where it stood
+        if (put_back) {
+            QVERIFY(!job.started_at);
+            QCOMPARE(job.progress, 0.0);
+            // The run is over: what it would still record is not recorded.
+            QVERIFY(!q.holds_job(id, *run));
+            QVERIFY(!q.end_processing(id, *run, JobStatus::COMPLETED));
+            QCOMPARE(q.get_job(id)->status, JobStatus::QUEUED);
+            QVERIFY(q.begin_processing(id)); // a later run takes it
+        }
     }
 
     // Remove and Delete leave a running job alone, also when a worker took it since the row

@@ -1,5 +1,7 @@
 // A second start of the program reaches the running window and ends: with files it hands them
 // over, without (the launcher clicked twice) it asks the window to come forward.
+#include "support/run_logs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,16 +22,7 @@ class TestSecondStart : public QObject {
         return env;
     }
 
-    QByteArray running_log() const {
-        QByteArray all;
-        const QDir logs(_dir.filePath("runtime/logs"));
-        for (const QString& name : logs.entryList({"*.log"}, QDir::Files)) {
-            QFile log(logs.filePath(name));
-            if (log.open(QIODevice::ReadOnly))
-                all += log.readAll();
-        }
-        return all;
-    }
+    QByteArray running_log() const { return run_logs(_dir.filePath("runtime/logs")); }
 
 private slots:
     void initTestCase() {

@@ -217,10 +217,15 @@ bool QueueManager::apply_status_locked(const QUuid& job_id, JobStatus status,
     it->status = status;
     if (error_message && !error_message->isEmpty())
         it->error_message = error_message;
-    if (status == JobStatus::PROCESSING)
+    if (status == JobStatus::QUEUED) {
+        // Waiting again, as if it had never started.
+        it->started_at.reset();
+        it->progress = 0.0;
+    } else if (status == JobStatus::PROCESSING) {
         it->started_at = LocalDateTime::now();
-    else if (is_finished_status(status))
+    } else if (is_finished_status(status)) {
         it->completed_at = LocalDateTime::now();
+    }
     copy = *it;
     store_locked(
         {job_id}, [&] { _storage->save_job(copy, std::max<int>(0, _queue_order.indexOf(job_id))); },
@@ -536,28 +541,8 @@ bool QueueManager::fail_queued(const QUuid& job_id, const QString& error_message
 }
 
 bool QueueManager::put_back(const QUuid& job_id) {
-    MuxJob copy;
-    std::vector<QueueCallback*> listeners;
-    SaveFailure failure;
-    {
-        std::lock_guard lock(_mutex);
-        const auto it = _jobs.find(job_id);
-        if (it == _jobs.end() || it->status != JobStatus::PROCESSING)
-            return false;
-        _runs.remove(job_id);
-        it->status = JobStatus::QUEUED;
-        it->progress = 0.0;
-        it->started_at.reset();
-        copy = *it;
-        store_locked(
-            {job_id}, [&] { _storage->save_job(copy, int(_queue_order.indexOf(job_id))); },
-            failure);
-        listeners = _callbacks;
-    }
-    for (QueueCallback* cb : listeners)
-        cb->on_job_status_changed(copy);
-    notify_save_failure(listeners, failure);
-    return true;
+    return change_status_if(job_id, JobStatus::QUEUED, std::nullopt,
+                            [](JobStatus current) { return current == JobStatus::PROCESSING; });
 }
 
 bool QueueManager::end_processing(const QUuid& job_id, RunToken run, JobStatus outcome,
