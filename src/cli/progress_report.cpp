@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace quillane::cli {
@@ -39,13 +40,17 @@ void ProgressReport::clear() {
 }
 
 void ProgressReport::_show(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
     if (_on_terminal) {
         // Back to the line's start and cleared to its end: a shorter text leaves nothing behind.
-        std::fprintf(stderr, "\r\033[K%s", bytes.constData());
+        // Cut to the terminal's width, since a wrapped line could not be gone back over.
+        winsize size{};
+        const int columns =
+            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+        const QByteArray shown = text.left(columns - 1).toLocal8Bit();
+        std::fprintf(stderr, "\r\033[K%s", shown.constData());
         _line_shown = true;
     } else {
-        std::fprintf(stderr, "%s\n", bytes.constData());
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
     std::fflush(stderr);
 }

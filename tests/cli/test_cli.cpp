@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -198,6 +199,26 @@ private slots:
         const QStringList left = listed();
         QCOMPARE(left.size(), 2);
         QVERIFY(left[0].contains(" QUEUED ") && left[1].contains(" QUEUED "));
+    }
+
+    // On a terminal the progress is one line rewritten in place (through script(1)'s terminal).
+    void progress_on_a_terminal() {
+        const QString script = QStandardPaths::findExecutable("script");
+        if (script.isEmpty())
+            QSKIP("script(1) is not installed: no terminal to run quillane-cli on");
+        MediaFolder season(SEASON);
+        QCOMPARE(cli({"add", season.path("Show.S01E01.mp4")}).status, 0);
+        QProcess run;
+        run.setWorkingDirectory(_dir->path());
+        run.setProcessEnvironment(_home->environment());
+        run.start(script, {"-qec", QStringLiteral("'%1' run").arg(QUILLANE_CLI), "/dev/null"});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 0);
+        const QByteArray screen = run.readAllStandardOutput();
+        QVERIFY2(screen.contains("\r\033[K[1/1] Show.S01E01_new.mp4: "), screen);
+        // Cleared before the result line, which stands on a line of its own.
+        QVERIFY2(screen.contains("\r\033[Kcompleted "), screen);
+        QCOMPARE(screen.count("[1/1]"), screen.count("\r\033[K[1/1]"));
     }
 
     void add_into_an_output_folder() {
