@@ -77,7 +77,7 @@ private slots:
     }
 
     void options_the_window_cannot_take_are_refused() {
-        MediaFolder season({{"Show.S01E01.mp4", "video.mp4"}});
+        MediaFolder season(MediaFolder::Files{{"Show.S01E01.mp4", "video.mp4"}});
         const CliResult added =
             _home->run({"add", season.folder(), "--output-dir", _dir.filePath("out")});
         QCOMPARE(added.status, 2);
