@@ -1,3 +1,4 @@
+#include "core/media/file_name_words.h"
 #include "core/media/language.h"
 
 #include <QTest>
@@ -92,8 +93,9 @@ private slots:
                                       << "deu";
         QTest::newRow("four letters never") << "Show.forced.srt"
                                             << "none";
-        QTest::newRow("upper-case word never") << "Show.ENGLISH.srt"
-                                               << "none";
+        // No code is found in it; the full name speaks then.
+        QTest::newRow("upper-case word is no code") << "Show.ENGLISH.srt"
+                                                    << "eng";
         QTest::newRow("token with a digit") << "Show.h264.mkv"
                                             << "none";
         QTest::newRow("letter outside A-Z") << QString::fromUtf8("Show.dé.srt") << "none";
@@ -106,6 +108,63 @@ private slots:
         QFETCH(QString, filename);
         QFETCH(QString, part3);
         QCOMPARE(part3_or_none(quillane::detect_language_from_filename(filename)), part3);
+    }
+
+    // Names that subtitle downloads and releases really have. Flag words are flags, release
+    // words and groups never name a language, a region or script does not hide it, and a full
+    // name speaks where no code does.
+    void names_from_the_wild_data() {
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("part3");
+        QTest::addColumn<QString>("flags"); // "hi" hearing impaired, "default"
+        const QString show = QStringLiteral("Some.Show.S03E07.720p.HDTV.x264-FOO");
+        auto row = [](const char* name, const QString& filename, const char* part3,
+                      const char* flags = "") {
+            QTest::newRow(name) << filename << QString::fromLatin1(part3)
+                                << QString::fromLatin1(flags);
+        };
+        row("English name", show + ".English.srt", "eng");
+        row("native name", show + QStringLiteral(u".Français.srt"), "fra");
+        row("native name, decomposed", QStringLiteral(u"Show.Français.srt"), "fra");
+        row("native name before forced", show + ".Deutsch.forced.srt", "deu");
+        row("native name, upper case", "Show.ESPAÑOL.srt", "spa");
+        row("native name, Cyrillic", QStringLiteral(u"Show.Русский.srt"), "rus");
+        row("native name, Japanese", QStringLiteral(u"Show.日本語.srt"), "jpn");
+        row("native name, Dutch", "Show_Nederlands.srt", "nld");
+        row("English name the table words otherwise", "Show.Greek.srt", "ell");
+        row("last full name wins", "Show.English.Game.S01E01.French.srt", "fra");
+        row("code before full name", "Show.French.en.srt", "eng");
+        row("numbered file in an episode folder", "2_English.srt", "eng");
+        row("sdh after a code", show + ".en.sdh.srt", "eng", "hi");
+        row("cc after a code", show + ".en.cc.srt", "eng", "hi");
+        row("hi after a code", show + ".eng.hi.srt", "eng", "hi");
+        row("hi after an upper-case code", "Show.ENG.hi.srt", "eng", "hi");
+        row("sdh after an upper-case code", "Show.EN.sdh.srt", "eng", "hi");
+        row("SDH after a full name", "Show.English.SDH.srt", "eng", "hi");
+        row("hi after a full name", "Show.English.hi.srt", "eng", "hi");
+        row("sdh alone", show + ".sdh.srt", "none", "hi");
+        row("hi alone is Hindi", "Show.hi.srt", "hin");
+        row("default", show + ".en.default.srt", "eng", "default");
+        row("release group", "some.show.s03e07.web.h264-bar.srt", "none");
+        row("release group, upper case", "Show.S01E01.HDTV.x264-LOL.srt", "none");
+        row("release group after WEB-DL", "Show.S01E01.1080p.WEB-DL.H264-TGX.srt", "none");
+        row("group, then a code", "Show.S01E01.720p.WEB-GRP.eng.srt", "eng");
+        row("sound words", "Show.S01E01.DTS.AAC.srt", "none");
+        row("picture word", "Show.2160p.DV.srt", "none");
+        row("region", "Some Show - 3x07.pt-BR.srt", "por");
+        row("script", "Some Show - 3x07.zh-Hans.srt", "zho");
+        row("lower-case region after an upper-case code", "Show.PT-br.srt", "por");
+        row("lower-case region, underscore", "Show.ZH_tw.srt", "zho");
+        row("numeric region", "Show.es-419.srt", "spa");
+        row("a word that names a minor language is no name", "Show.Even.Stevens.srt", "none");
+    }
+    void names_from_the_wild() {
+        QFETCH(QString, filename);
+        QFETCH(QString, part3);
+        QFETCH(QString, flags);
+        QCOMPARE(part3_or_none(quillane::detect_language_from_filename(filename)), part3);
+        QCOMPARE(hearing_impaired_from_file_name(filename), flags == u"hi");
+        QCOMPARE(default_from_file_name(filename), flags == u"default");
     }
 
     void full_language_str() {

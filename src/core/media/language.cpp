@@ -1,5 +1,6 @@
 #include "core/media/language.h"
 
+#include "core/media/file_name_words.h"
 #include "core/media/language_table.h"
 
 #include <QRegularExpression>
@@ -45,7 +46,6 @@ private:
     bool _valid = false;
 };
 
-
 [[noreturn]] void not_found(QStringView text) {
     throw LanguageNotFoundError(QStringLiteral("Language not found: %1").arg(text));
 }
@@ -57,6 +57,18 @@ int case_priority(const QString& token) {
     if (token == token.toUpper())
         return 1;
     return 2;
+}
+
+// The first candidate that is a code, lower-case ones first, then upper-case, then mixed.
+const Language* first_found(QStringList candidates) {
+    std::stable_sort(candidates.begin(), candidates.end(), [](const QString& a, const QString& b) {
+        return case_priority(a) < case_priority(b);
+    });
+    for (const QString& candidate : candidates) {
+        if (const Language* language = find_language(candidate.toLower()))
+            return language;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -110,20 +122,38 @@ const Language* detect_language_from_filename(const QString& filename) {
         QRegularExpression(QStringLiteral("[._-]([a-zA-Z]{2,3})$")),
         QRegularExpression(QStringLiteral("^([a-zA-Z]{2,3})[._-]")),
     };
+    // Flag words, release words and groups, and the region of a tag are no candidates.
+    const QList<NameWord> words = name_words(stem);
+    auto may_be_language = [&](qsizetype start) {
+        for (qsizetype i = 0; i < words.size(); ++i)
+            if (words[i].start == start)
+                return !is_never_a_language(words, i);
+        return true;
+    };
     QStringList candidates;
     for (const QRegularExpression& re : patterns) {
         auto it = re.globalMatch(stem);
-        while (it.hasNext())
-            candidates << it.next().captured(1);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            if (may_be_language(match.capturedStart(1)))
+                candidates << match.captured(1);
+        }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const QString& a, const QString& b) {
-        return case_priority(a) < case_priority(b);
-    });
-    for (const QString& candidate : candidates) {
-        if (const Language* language = find_language(candidate.toLower()))
-            return language;
+    if (const Language* language = first_found(std::move(candidates)))
+        return language;
+    // A separator taken by a word that is no language hides the next code from the expressions
+    // ("x264-FOO.en.sdh"): every word is a candidate then, as long as a separator stands by it
+    // (a name that is only a code, "en.srt", names no language).
+    QStringList code_words;
+    for (qsizetype i = 0; words.size() > 1 && i < words.size(); ++i) {
+        const QString& text = words[i].text;
+        if (text.size() >= 2 && text.size() <= 3 && is_ascii_letters(text) &&
+            !is_never_a_language(words, i))
+            code_words << text;
     }
-    return nullptr;
+    if (const Language* language = first_found(std::move(code_words)))
+        return language;
+    return language_from_full_name(words);
 }
 
 std::optional<QString> get_full_language_str(const QString& language_str) {

@@ -62,8 +62,12 @@ extern const std::span<const std::uint16_t> LANGUAGES_BY_NAME;
 const Language* find_language(const QString& text);
 
 // The language a file name carries as a two- or three-letter code between separators
-// ("Show.en.srt", "Fr_Show.srt"); lower-case codes win over upper-case, upper over mixed.
-// filename has its extension and no folders. nullptr when none is found.
+// ("Show.en.srt", "Fr_Show.srt"); lower-case codes win over upper-case, upper over mixed. Words
+// that name no language (core/media/file_name_words.h: "sdh", "web", the "BR" of "pt-BR" ...)
+// are passed over; a code such a word's separator hid from the expressions is still found. Without
+// a code, the last full language name ("Show.English.srt",
+// "Show.Deutsch.forced.srt") speaks. filename has its extension and no folders. nullptr when
+// none is found.
 const Language* detect_language_from_filename(const QString& filename);
 
 // The reference name of the language that language_str (lower-cased) matches; absent for an
