@@ -46,6 +46,9 @@ ordered_json SubtitleState::to_dict() const {
     d["default"] = default_;
     d["forced"] = forced;
     d["track_id"] = optional_int(track_id);
+    // Only when set: rows of versions that did not know the flag read as not set.
+    if (hearing_impaired)
+        d["hearing_impaired"] = true;
     return d;
 }
 

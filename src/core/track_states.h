@@ -40,6 +40,8 @@ struct SubtitleState {
     bool default_ = false;
     bool forced = false;
     std::optional<int> track_id;
+    // Written for viewers who cannot hear the sound (SDH): speakers and sounds are named too.
+    bool hearing_impaired = false;
 
     nlohmann::ordered_json to_dict() const;
 };

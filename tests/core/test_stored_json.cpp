@@ -1,6 +1,6 @@
+#include "core/queue/stored_track_states.h"
 #include "core/storage/json_reader.h"
 #include "core/storage/json_writer.h"
-#include "core/queue/stored_track_states.h"
 
 #include <QTest>
 
@@ -163,6 +163,30 @@ private slots:
             read_stored_chapter_state("{\"chapters\": \"CHAPTER01=00:00:00.000\\n\"}");
         QCOMPARE(chapters->chapters, QStringLiteral("CHAPTER01=00:00:00.000\n"));
         QCOMPARE(read_stored_chapter_state("{\"chapters\": null}")->chapters, std::nullopt);
+    }
+
+    // Rows written before the flag existed load as not hearing impaired; the key is written
+    // only when set, and read back in place or anywhere in the object.
+    void hearing_impaired_is_an_optional_key() {
+        const std::string old_row = "[{\"input_file\": \"s.srt\", \"language\": \"eng\", "
+                                    "\"title\": \"\", \"default\": false, \"forced\": false, "
+                                    "\"track_id\": null}]";
+        QVERIFY(!read_stored_subtitle_states(old_row).at(0).hearing_impaired);
+        SubtitleState state{.input_file = QStringLiteral("s.srt"),
+                            .language = &Language::from_part3(QStringLiteral("eng"))};
+        QCOMPARE(QString::fromStdString(to_stored_json(state.to_dict())).contains(u"hearing"),
+                 false);
+        state.hearing_impaired = true;
+        const std::string written = "[" + to_stored_json(state.to_dict()) + "]";
+        QVERIFY(QString::fromStdString(written).endsWith(
+            u"\"track_id\": null, \"hearing_impaired\": true}]"));
+        QVERIFY(read_stored_subtitle_states(written).at(0).hearing_impaired);
+        QVERIFY(read_stored_subtitle_states("[{\"hearing_impaired\": true, \"input_file\": "
+                                            "\"s\", \"language\": null, \"title\": \"\", "
+                                            "\"default\": false, \"forced\": false, "
+                                            "\"track_id\": 2}]")
+                    .at(0)
+                    .hearing_impaired);
     }
 
     // Keys in the writer's order are matched in place; any other form takes the general path,

@@ -1,5 +1,6 @@
 #include "core/prefill/track_prefill.h"
 
+#include "core/media/file_name_words.h"
 #include "core/media/media_flags.h"
 
 #include <QFileInfo>
@@ -124,15 +125,20 @@ SubtitleState prefill_subtitle_state(const MediaInfoReport& report, const QStrin
                                      std::optional<int> track_id, const RuleName& rule_name) {
     const MediaInfoTrack* track = track_with_id(report.text_tracks, track_id);
     const QString name = name_for_rules(file_path, rule_name);
+    const bool plain_file = !is_subtitle_container(file_path);
     bool forced = track_flag(track, QStringLiteral("forced"));
-    if (!forced && !is_subtitle_container(file_path))
+    if (!forced && plain_file)
         forced = forced_from_file_name(name);
+    bool is_default = track_flag(track, QStringLiteral("default"));
+    if (!is_default && plain_file)
+        is_default = default_from_file_name(name);
     return SubtitleState{.input_file = file_path,
                          .language = prefill_language(track, name),
                          .title = track_title(track),
-                         .default_ = track_flag(track, QStringLiteral("default")),
+                         .default_ = is_default,
                          .forced = forced,
-                         .track_id = track_id};
+                         .track_id = track_id,
+                         .hearing_impaired = plain_file && hearing_impaired_from_file_name(name)};
 }
 
 std::optional<VideoState> prefill_video_state(const MediaInfoReport& report,

@@ -52,8 +52,9 @@ std::optional<int> automatic_subtitle_track_id(const MediaInfoReport& report,
 
 // The state a page shows for a file whose track `track_id` it stands for. The track's language,
 // title and Default flag count only when a track has that id; the delay of a one-stream file
-// comes from its name, of a container from the track; Forced comes from the track, and for a
-// plain subtitle file also from its name.
+// comes from its name, of a container from the track; Forced and Default come from the track,
+// and for a plain subtitle file also from its name, as Hearing impaired does
+// (core/media/file_name_words.h).
 AudioState prefill_audio_state(const MediaInfoReport& report, const QString& file_path,
                                std::optional<int> track_id, const RuleName& rule_name = {});
 SubtitleState prefill_subtitle_state(const MediaInfoReport& report, const QString& file_path,

@@ -26,9 +26,11 @@ enum Key : unsigned {
     FORCED = 1u << 5,
     TRACK_ID = 1u << 6,
     CHAPTERS = 1u << 7,
+    HEARING_IMPAIRED = 1u << 8,
 };
-constexpr std::string_view kKeyNames[] = {"input_file", "language", "title",    "delay_ms",
-                                          "default",    "forced",   "track_id", "chapters"};
+constexpr std::string_view kKeyNames[] = {"input_file", "language", "title",
+                                          "delay_ms",   "default",  "forced",
+                                          "track_id",   "chapters", "hearing_impaired"};
 
 constexpr std::string_view key_name(Key key) {
     return kKeyNames[std::countr_zero(unsigned(key))];
@@ -37,7 +39,7 @@ constexpr std::string_view key_name(Key key) {
 // A key the way the writer puts it: `"key": `, after ", " unless it is the object's first.
 struct StoredMember {
     Key key = INPUT_FILE;
-    char bytes[24] = {};
+    char bytes[32] = {};
     std::size_t size = 0;
 
     std::string_view text() const { return {bytes, size}; }
@@ -65,7 +67,8 @@ constexpr std::array<StoredMember, N> stored_members(const Key (&order)[N]) {
 
 constexpr Key kVideoOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DELAY_MS};
 constexpr Key kAudioOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DELAY_MS, DEFAULT, TRACK_ID};
-constexpr Key kSubtitleOrder[] = {INPUT_FILE, LANGUAGE, TITLE, DEFAULT, FORCED, TRACK_ID};
+constexpr Key kSubtitleOrder[] = {INPUT_FILE, LANGUAGE, TITLE,           DEFAULT,
+                                  FORCED,     TRACK_ID, HEARING_IMPAIRED};
 constexpr Key kChapterOrder[] = {CHAPTERS};
 constexpr auto kVideoMembers = stored_members(kVideoOrder);
 constexpr auto kAudioMembers = stored_members(kAudioOrder);
@@ -84,6 +87,7 @@ struct StateFields {
     bool forced = false;
     std::optional<int> track_id;
     std::optional<QString> chapters;
+    bool hearing_impaired = false;
 
     void require(unsigned keys) const {
         const unsigned missing = keys & ~seen;
@@ -222,6 +226,9 @@ void read_member(JsonReader& r, Key key, StateFields& f) {
     case CHAPTERS:
         f.chapters = is_null(r) ? std::nullopt : std::optional(text(r, key));
         break;
+    case HEARING_IMPAIRED:
+        f.hearing_impaired = boolean(r, key);
+        break;
     }
     f.seen |= key;
 }
@@ -328,7 +335,8 @@ std::vector<SubtitleState> read_stored_subtitle_states(std::string_view json) {
                              std::move(f.title),
                              f.default_,
                              f.forced,
-                             f.track_id};
+                             f.track_id,
+                             f.hearing_impaired};
     });
 }
 
