@@ -45,6 +45,14 @@ QStringList lines(const BatchMatch& match) {
     return out;
 }
 
+// The lines with the folder's path taken out (links in it resolved).
+QStringList relative(QStringList lines, const QDir& root) {
+    const QString prefix = QFileInfo(root.path()).canonicalFilePath() + QLatin1Char('/');
+    for (QString& line : lines)
+        line.replace(prefix, QString());
+    return lines;
+}
+
 void touch(const QString& path) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
@@ -192,6 +200,44 @@ private slots:
             << QStringList{"Show.S01E01.mp4", "  Subs/Show.S01E01.eng.srt subtitle [eng] eng",
                            "  subtitles/Show.S01E01.de.srt subtitle [de] deu",
                            "! Extras/Show.S01E01.fr.srt no video"};
+        const QString show = QStringLiteral("Some.Show.S03E07.720p.HDTV.x264-FOO");
+        QTest::newRow("one folder per episode inside Subs, numbered files named by language")
+            << QStringList{show + ".mp4", "Some.Show.S03E08.720p.HDTV.x264-FOO.mp4"}
+            << QStringList{"Subs/" + show + "/2_English.srt", "Subs/" + show + "/4_Spanish.srt",
+                           "Subs/Some Show S03E08/3_French.srt", "Subs/Other/2_English.srt"}
+            << QStringList{show + ".mp4",
+                           "  Subs/" + show + "/2_English.srt subtitle [2_English] eng",
+                           "  Subs/" + show + "/4_Spanish.srt subtitle [4_Spanish] spa",
+                           "Some.Show.S03E08.720p.HDTV.x264-FOO.mp4",
+                           "  Subs/Some Show S03E08/3_French.srt subtitle [3_French] fra by key",
+                           "! Subs/Other/2_English.srt no video"};
+        QTest::newRow("names from the wild beside the video")
+            << QStringList{show + ".mp4"}
+            << QStringList{show + ".English.srt",
+                           show + QStringLiteral(u".Français.srt"),
+                           show + ".Deutsch.forced.srt",
+                           show + ".en.sdh.srt",
+                           show + ".sdh.srt",
+                           "some.show.s03e07.web.h264-bar.srt"}
+            << QStringList{show + ".mp4",
+                           "  " + show + ".Deutsch.forced.srt subtitle [Deutsch.forced] deu",
+                           "  " + show + ".en.sdh.srt subtitle [en.sdh] eng",
+                           "  " + show + ".English.srt subtitle [English] eng",
+                           "  " + show + QStringLiteral(u".Français.srt subtitle [Français] fra"),
+                           "  " + show + ".sdh.srt subtitle [sdh] -",
+                           "  some.show.s03e07.web.h264-bar.srt subtitle [web.h264-bar] - by key"};
+        QTest::newRow("every video has an episode key: by season and episode")
+            << QStringList{"Show.S02E01.mp4", "Show.S01E04.mp4", "Show - S01E03 - Title.mp4",
+                           "Show.S01E02.mp4"}
+            << QStringList{}
+            << QStringList{"Show.S01E02.mp4", "Show - S01E03 - Title.mp4", "Show.S01E04.mp4",
+                           "Show.S02E01.mp4"};
+        QTest::newRow("a video without a key: natural order")
+            << QStringList{"Show.S01E04.mp4", "Show - S01E03 - Title.mp4", "Show.S01E02.mp4",
+                           "Show.Special.mp4"}
+            << QStringList{}
+            << QStringList{"Show - S01E03 - Title.mp4", "Show.S01E02.mp4", "Show.S01E04.mp4",
+                           "Show.Special.mp4"};
         QTest::newRow("videos in a folder keep to it")
             << QStringList{"Season 1/Show.S01E01.mp4"}
             << QStringList{"Season 1/SUBS/Show.S01E01.srt", "Show.S01E01.ac3"}
@@ -224,6 +270,69 @@ private slots:
                               "! Other.srt no video"}));
         QCOMPARE(lines(match_folder_sidecars(root.filePath(QStringLiteral("missing")))),
                  QStringList());
+    }
+
+    // One folder per episode inside Subs, as releases bring them.
+    void folder_lists_the_episode_folders_inside_subs() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        const QString show = QStringLiteral("Some.Show.S03E07.720p.HDTV.x264-FOO");
+        QVERIFY(root.mkpath(QStringLiteral("Subs/") + show + QStringLiteral("/deeper")));
+        for (const QString& name :
+             {show + ".mp4", "Subs/" + show + "/2_English.srt", "Subs/" + show + "/4_Spanish.srt",
+              "Subs/" + show + "/deeper/5_German.srt"})
+            touch(root.filePath(name));
+        QCOMPARE(lines(match_folder_sidecars(dir.path())),
+                 (QStringList{show + ".mp4",
+                              "  Subs/" + show + "/2_English.srt subtitle [2_English] eng",
+                              "  Subs/" + show + "/4_Spanish.srt subtitle [4_Spanish] spa"}));
+    }
+
+    // An earlier run's output beside dropped files is no sidecar of theirs, nor a video.
+    void earlier_output_beside_dropped_files() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        for (const char* name : {"Ep1.avi", "Ep2.avi", "Ep1_new.mp4", "Ep1.en.srt"})
+            touch(root.filePath(QLatin1String(name)));
+        const QStringList expected{"Ep1.avi", "  Ep1.en.srt subtitle [en] eng", "Ep2.avi"};
+        for (const QStringList& dropped :
+             {QStringList{"Ep1.avi", "Ep2.avi"}, QStringList{"Ep1.avi", "Ep2.avi", "Ep1_new.mp4"},
+              QStringList{"."}}) {
+            QStringList paths;
+            for (const QString& name : dropped)
+                paths << QDir::cleanPath(root.filePath(name));
+            QCOMPARE(relative(lines(match_dropped_paths(paths)), root), expected);
+        }
+    }
+
+    // A video is matched by the name it has in its folder, whether it came in its folder or
+    // alone; the job takes its target. Two names of one video make one row.
+    void links_follow_one_rule() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        QVERIFY(root.mkpath(QStringLiteral("season")));
+        QVERIFY(root.mkpath(QStringLiteral("store")));
+        for (const char* name : {"store/abc.avi", "season/Show.S01E02.avi",
+                                 "season/Show.S01E01.en.srt", "season/Show.S01E02.de.srt"})
+            touch(root.filePath(QLatin1String(name)));
+        QVERIFY(
+            QFile::link(root.filePath("store/abc.avi"), root.filePath("season/Show.S01E01.avi")));
+        QVERIFY(QFile::link(root.filePath("season/Show.S01E02.avi"),
+                            root.filePath("season/latest.avi")));
+        const QString season = root.filePath(QStringLiteral("season"));
+        const QStringList expected{"store/abc.avi", "  season/Show.S01E01.en.srt subtitle [en] eng",
+                                   "season/Show.S01E02.avi",
+                                   "  season/Show.S01E02.de.srt subtitle [de] deu"};
+        for (const QStringList& paths :
+             {QStringList{season},
+              QStringList{season + "/Show.S01E01.avi", season + "/Show.S01E02.avi"},
+              QStringList{season, season + "/Show.S01E01.avi"},
+              QStringList{season + "/Show.S01E01.avi", season + "/Show.S01E02.avi",
+                          season + "/latest.avi"}})
+            QCOMPARE(relative(lines(match_dropped_paths(paths)), root), expected);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/media/own_text_track.h"
 #include "core/prefill/chapter_file.h"
+#include "core/prefill/input_path.h"
 #include "core/prefill/output_path.h"
 #include "core/prefill/track_prefill.h"
 #include "core/prefill/video_import.h"
@@ -141,8 +142,35 @@ BatchDraft draft_batch_job(const VideoSidecars& match, const ReportReader& read,
     keep_last_default(job.subtitle_tracks);
     job.output_file = output_folder.isEmpty() ? proposed_output_path(match.video)
                                               : proposed_output_path_in(match.video, output_folder);
+    if (const QString input = input_that_is_the_output(job); !input.isEmpty()) {
+        draft.problem = reads_its_output_problem(input);
+        return draft;
+    }
     draft.job = std::move(job);
     return draft;
+}
+
+QString input_that_is_the_output(const MuxJob& job) {
+    // The output need not exist yet: its folder's links are resolved, its name kept.
+    const QFileInfo output(job.output_file);
+    const QString resolved_output =
+        resolved_input_path(output.absolutePath()) + QLatin1Char('/') + output.fileName();
+    QStringList inputs;
+    if (job.video)
+        inputs << job.video->input_file;
+    for (const AudioState& track : job.audio_tracks)
+        inputs << track.input_file;
+    for (const SubtitleState& track : job.subtitle_tracks)
+        inputs << track.input_file;
+    for (const QString& input : std::as_const(inputs))
+        if (resolved_input_path(input) == resolved_output)
+            return input;
+    return {};
+}
+
+QString reads_its_output_problem(const QString& input) {
+    return QStringLiteral("%1 is the output file of this job and cannot be one of its inputs.")
+        .arg(file_name(input));
 }
 
 } // namespace quillane

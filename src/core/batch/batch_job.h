@@ -30,7 +30,15 @@ struct BatchDraft {
 // sidecars' file-name rules read the words after the video's base name. A sidecar of several
 // tracks stands for its first, as a page does when its first track is picked. Paths are absolute.
 // The output goes beside the video, or into output_folder when that is not empty.
+// A job that would read its own output file is refused: MP4Box would read the file it replaces.
 BatchDraft draft_batch_job(const VideoSidecars& match, const ReportReader& read,
                            const QString& output_folder = {});
+
+// The job's input file (video, audio, subtitle) that is the output file, links resolved; empty
+// when it has none.
+QString input_that_is_the_output(const MuxJob& job);
+
+// The reason a batch row gives for such a job.
+QString reads_its_output_problem(const QString& input);
 
 } // namespace quillane

@@ -1,5 +1,6 @@
 #include "core/batch/folder_sidecars.h"
 
+#include "core/batch/natural_order.h"
 #include "core/media/accepted_suffixes.h"
 #include "core/prefill/input_path.h"
 #include "core/prefill/output_path.h"
@@ -7,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -26,7 +30,8 @@ bool is_subtitle_folder(const QString& name) {
            name.compare(QLatin1String("subtitles"), Qt::CaseInsensitive) == 0;
 }
 
-// The files of a folder and of its subtitle folders, as `prefix` + their path in it.
+// The files of a folder, of its subtitle folders and of their folders (one per episode), as
+// `prefix` + their path in it.
 void list_folder(const QString& folder, const QString& prefix, QStringList& videos,
                  QStringList& others) {
     const QDir dir(folder);
@@ -39,8 +44,13 @@ void list_folder(const QString& folder, const QString& prefix, QStringList& vide
     for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!is_subtitle_folder(sub))
             continue;
-        for (const QString& name : QDir(dir.filePath(sub)).entryList(QDir::Files))
-            others << prefix + sub + QLatin1Char('/') + name;
+        const QDir subtitles(dir.filePath(sub));
+        const QString sub_prefix = prefix + sub + QLatin1Char('/');
+        for (const QString& name : subtitles.entryList(QDir::Files))
+            others << sub_prefix + name;
+        for (const QString& episode : subtitles.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString& name : QDir(subtitles.filePath(episode)).entryList(QDir::Files))
+                others << sub_prefix + episode + QLatin1Char('/') + name;
     }
 }
 
@@ -76,6 +86,29 @@ QStringList earlier_outputs(const QStringList& videos) {
     return outputs;
 }
 
+// A dropped file as the batch sees it: its own name in its folder with the folder's links
+// resolved, the name a listing of that folder gives.
+QString as_listed(const QFileInfo& file) {
+    return resolved_input_path(file.absolutePath()) + QLatin1Char('/') + file.fileName();
+}
+
+// Several names of one video (a link beside its target, a folder dropped with one of its
+// videos) make one row: the name that is no link, else the first.
+QStringList one_name_per_video(QStringList videos) {
+    std::sort(videos.begin(), videos.end(), natural_less);
+    videos.removeDuplicates();
+    QHash<QString, QString> name_of_target;
+    for (const QString& video : std::as_const(videos)) {
+        const QString target = resolved_input_path(video);
+        const auto kept = name_of_target.constFind(target);
+        if (kept == name_of_target.cend() || (*kept != target && video == target))
+            name_of_target.insert(target, video);
+    }
+    QStringList kept = name_of_target.values();
+    std::sort(kept.begin(), kept.end(), natural_less);
+    return kept;
+}
+
 } // namespace
 
 bool is_batch_drop(const QStringList& paths) {
@@ -98,42 +131,53 @@ BatchMatch match_folder_sidecars(const QString& folder) {
 }
 
 BatchMatch match_dropped_paths(const QStringList& paths) {
+    // Videos are matched under the names they are listed by, in their folder with its links
+    // resolved, however they came (a dropped folder or a dropped file): a link finds the
+    // sidecars beside it. The jobs then take every file's target, as the pages do.
     QStringList videos;
+    QStringList folder_videos; // every video of the listed folders, dropped or not
     QStringList candidates;
     QSet<QString> listed_folders;
-    auto list_once = [&](const QString& folder, QStringList& folder_videos) {
+    auto list_once = [&](const QString& folder) {
         if (listed_folders.contains(folder))
             return;
         listed_folders.insert(folder);
         list_folder(folder, folder + QLatin1Char('/'), folder_videos, candidates);
     };
-    // Folders first: a folder dropped together with one of its videos gives all its videos.
-    QList<QFileInfo> files;
     for (const QString& path : paths) {
-        const QFileInfo info(resolved_input_path(path));
-        if (info.isDir())
-            list_once(info.absoluteFilePath(), videos);
-        else if (has_video_suffix(info.fileName()))
-            files << info;
+        const QFileInfo info(QFileInfo(path).absoluteFilePath());
+        if (info.isDir()) {
+            const QString folder = resolved_input_path(info.absoluteFilePath());
+            const qsizetype before = folder_videos.size();
+            list_once(folder);
+            videos << folder_videos.mid(before);
+        } else if (has_video_suffix(info.fileName())) {
+            videos << as_listed(info);
+            list_once(resolved_input_path(info.absolutePath()));
+        }
     }
-    for (const QString& output : earlier_outputs(videos))
+    // An earlier result is neither a video nor a sidecar, whether it was dropped or not.
+    const QStringList earlier = earlier_outputs(folder_videos + videos);
+    for (const QString& output : earlier) {
         videos.removeAll(output);
-    QStringList ignored_videos;
-    for (const QFileInfo& info : std::as_const(files)) {
-        videos << info.absoluteFilePath();
-        // The folder's other videos are not part of the drop; an MP4 among them may still be a
-        // sidecar.
-        list_once(info.absolutePath(), ignored_videos);
+        folder_videos.removeAll(output);
     }
-    const QSet<QString> dropped(videos.cbegin(), videos.cend());
-    for (const QString& video : std::as_const(ignored_videos))
-        if (!dropped.contains(video))
+    videos = one_name_per_video(videos);
+    // The folders' other videos are not part of the drop; an MP4 among them may still be a
+    // sidecar. A video's other names are not.
+    QSet<QString> targets;
+    for (const QString& video : std::as_const(videos))
+        targets.insert(resolved_input_path(video));
+    for (const QString& video : std::as_const(folder_videos))
+        if (!targets.contains(resolved_input_path(video)))
             candidates << video;
 
     BatchMatch match = match_sidecars(videos, candidates);
-    for (VideoSidecars& video : match.videos)
+    for (VideoSidecars& video : match.videos) {
+        video.video = resolved_input_path(video.video);
         for (Sidecar& sidecar : video.sidecars)
             sidecar.path = resolved_input_path(sidecar.path);
+    }
     for (const QString& folder : std::as_const(listed_folders))
         for (const QString& name : names_not_utf8(folder))
             match.unmatched.append(

@@ -49,13 +49,35 @@ bool is_subtitle_folder_name(QStringView name) {
            name.compare(u"subtitles", Qt::CaseInsensitive) == 0;
 }
 
-// The folders whose videos a file in this folder may belong to.
-QStringList owner_folders(const QString& folder) {
-    QStringList folders{folder};
+QString parent_folder(const QString& folder) {
     const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
-    if (!folder.isEmpty() && is_subtitle_folder_name(QStringView(folder).sliced(slash + 1)))
-        folders << (slash < 0 ? QString() : folder.left(slash));
-    return folders;
+    return slash < 0 ? QString() : folder.left(slash);
+}
+
+QStringView last_folder_name(const QString& folder) {
+    return QStringView(folder).sliced(folder.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Where a file lies as seen from the videos: the folders whose videos it may belong to and,
+// for a file in a folder of its own inside "Subs" ("Subs/Show.S01E02/2_English.srt"), that
+// folder's name, which stands for the episode.
+struct Whereabouts {
+    QStringList folders;
+    QString episode_folder;
+};
+
+Whereabouts whereabouts(const QString& folder) {
+    if (folder.isEmpty())
+        return {.folders = {folder}, .episode_folder = {}};
+    if (is_subtitle_folder_name(last_folder_name(folder)))
+        return {.folders = {folder, parent_folder(folder)}, .episode_folder = {}};
+    const QString parent = parent_folder(folder);
+    if (folder.contains(QLatin1Char('/')) && is_subtitle_folder_name(last_folder_name(parent))) {
+        return {.folders = {parent_folder(parent)},
+                .episode_folder =
+                    last_folder_name(folder).toString().normalized(QString::NormalizationForm_C)};
+    }
+    return {.folders = {folder}, .episode_folder = {}};
 }
 
 std::optional<SidecarKind> sidecar_kind(const QString& suffix) {
@@ -92,6 +114,7 @@ struct Candidate {
     PathParts parts;
     SidecarKind kind;
     QStringList folders;
+    QString episode_folder;
 
     bool may_belong_to(const Video& video) const { return folders.contains(video.folder); }
     // A chapter file's tail must say chapters or nothing; any other file's tail is free.
@@ -100,11 +123,11 @@ struct Candidate {
     }
 };
 
-// The videos whose base name starts the candidate's name, the longest base only.
-QList<Fit> fits_by_base_name(const Candidate& candidate, const QList<Video>& videos) {
+// The videos whose base name starts the candidate's name (stem), the longest base only.
+QList<Fit> fits_by_base_name(const Candidate& candidate, const QString& stem,
+                             const QList<Video>& videos) {
     QList<Fit> fits;
     qsizetype longest = 0;
-    const QString& stem = candidate.parts.stem;
     for (qsizetype i = 0; i < videos.size(); ++i) {
         const Video& video = videos[i];
         const qsizetype length = video.base.size();
@@ -124,12 +147,13 @@ QList<Fit> fits_by_base_name(const Candidate& candidate, const QList<Video>& vid
     return fits;
 }
 
-QList<Fit> fits_by_episode_key(const Candidate& candidate, const QList<Video>& videos) {
+QList<Fit> fits_by_episode_key(const Candidate& candidate, const QString& stem,
+                               const QList<Video>& videos) {
     QList<Fit> fits;
-    const std::optional<EpisodeKeyInName> found = find_episode_key(candidate.parts.stem);
+    const std::optional<EpisodeKeyInName> found = find_episode_key(stem);
     if (!found)
         return fits;
-    QString tail = without_separators_around(QStringView(candidate.parts.stem).sliced(found->end));
+    QString tail = without_separators_around(QStringView(stem).sliced(found->end));
     if (!candidate.fits_tail(tail))
         return fits;
     for (qsizetype i = 0; i < videos.size(); ++i) {
@@ -146,23 +170,36 @@ const Language* language_in_tail(const QString& tail, const QString& suffix) {
     // start or end, and the last suffix is not part of it.
     return detect_language_from_filename(QLatin1Char('.') + tail + suffix);
 }
-} // namespace
 
-BatchMatch match_sidecars(const QStringList& videos, const QStringList& candidates) {
-    QStringList video_paths = videos;
-    video_paths.removeDuplicates();
-    std::sort(video_paths.begin(), video_paths.end(), natural_less);
-
-    QList<Video> parsed;
-    BatchMatch result;
-    for (const QString& path : std::as_const(video_paths)) {
+// The videos in natural order of their paths; by (season, episode) when every one has an
+// episode key, so that "Show - S01E03 - Title" comes after E02 although its name sorts first.
+QList<Video> videos_in_order(QStringList paths) {
+    paths.removeDuplicates();
+    std::sort(paths.begin(), paths.end(), natural_less);
+    QList<Video> videos;
+    for (const QString& path : std::as_const(paths)) {
         PathParts parts = split_path(path);
         const std::optional<EpisodeKeyInName> found = find_episode_key(parts.stem);
-        parsed.append({.path = path,
+        videos.append({.path = path,
                        .folder = parts.folder,
                        .base = parts.stem,
                        .key = found ? std::optional(found->key) : std::nullopt});
-        result.videos.append({.video = path, .sidecars = {}});
+    }
+    if (std::all_of(videos.cbegin(), videos.cend(), [](const Video& v) { return v.key; })) {
+        std::stable_sort(videos.begin(), videos.end(),
+                         [](const Video& a, const Video& b) { return *a.key < *b.key; });
+    }
+    return videos;
+}
+} // namespace
+
+BatchMatch match_sidecars(const QStringList& videos, const QStringList& candidates) {
+    const QList<Video> parsed = videos_in_order(videos);
+    QStringList video_paths;
+    BatchMatch result;
+    for (const Video& video : parsed) {
+        video_paths << video.path;
+        result.videos.append({.video = video.path, .sidecars = {}});
     }
 
     const QSet<QString> video_set(video_paths.cbegin(), video_paths.cend());
@@ -175,14 +212,26 @@ BatchMatch match_sidecars(const QStringList& videos, const QStringList& candidat
         const std::optional<SidecarKind> kind = sidecar_kind(parts.suffix);
         if (!kind)
             continue;
-        QStringList folders = owner_folders(parts.folder);
-        const Candidate candidate{
-            .parts = std::move(parts), .kind = *kind, .folders = std::move(folders)};
+        Whereabouts where = whereabouts(parts.folder);
+        const Candidate candidate{.parts = std::move(parts),
+                                  .kind = *kind,
+                                  .folders = std::move(where.folders),
+                                  .episode_folder = std::move(where.episode_folder)};
 
-        QList<Fit> fits = fits_by_base_name(candidate, parsed);
-        const bool by_key = fits.isEmpty();
-        if (by_key)
-            fits = fits_by_episode_key(candidate, parsed);
+        // A file in an episode's folder is read as if its name began with the folder's.
+        QStringList names{candidate.parts.stem};
+        if (!candidate.episode_folder.isEmpty())
+            names << candidate.episode_folder + QLatin1Char('.') + candidate.parts.stem;
+        QList<Fit> fits;
+        bool by_key = false;
+        for (const QString& name : std::as_const(names)) {
+            fits = fits_by_base_name(candidate, name, parsed);
+            by_key = fits.isEmpty();
+            if (by_key)
+                fits = fits_by_episode_key(candidate, name, parsed);
+            if (!fits.isEmpty())
+                break;
+        }
 
         if (fits.size() == 1) {
             Fit& fit = fits.front();
@@ -198,7 +247,7 @@ BatchMatch match_sidecars(const QStringList& videos, const QStringList& candidat
                                    .reason = fits.isEmpty() ? UnmatchedReason::NoVideo
                                                             : UnmatchedReason::SeveralVideos,
                                    .videos = {}};
-        // Fits follow the videos' natural order already.
+        // Fits follow the videos' order already.
         for (const Fit& fit : std::as_const(fits))
             unmatched.videos.append(parsed[fit.video].path);
         result.unmatched.append(std::move(unmatched));
