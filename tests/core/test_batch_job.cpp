@@ -125,6 +125,35 @@ private slots:
         QVERIFY2(draft.problem.startsWith(problem), qPrintable(draft.problem));
     }
 
+    // MP4Box would read the file it replaces: a job whose output is one of its inputs is
+    // refused, beside the video or in the chosen folder.
+    void a_job_never_reads_its_own_output_data() {
+        QTest::addColumn<QString>("sidecar");
+        QTest::addColumn<QString>("output_folder"); // in the season's folder
+        QTest::newRow("beside the video") << "Ep1_new.mp4"
+                                          << "";
+        QTest::newRow("in the output folder") << "out/Ep1_new.mp4"
+                                              << "out";
+    }
+    void a_job_never_reads_its_own_output() {
+        QFETCH(QString, sidecar);
+        QFETCH(QString, output_folder);
+        MediaFolder season;
+        season.copy("video.avi", QStringLiteral("Ep1.avi"));
+        season.copy("video.mp4", sidecar);
+        const VideoSidecars match{.video = season.path(QStringLiteral("Ep1.avi")),
+                                  .sidecars = {Sidecar{.path = season.path(sidecar),
+                                                       .kind = SidecarKind::AudioOrSubtitle,
+                                                       .tail = QString(),
+                                                       .language = nullptr,
+                                                       .by_episode_key = false}}};
+        const BatchDraft draft = draft_batch_job(
+            match, &read_report, output_folder.isEmpty() ? QString() : season.path(output_folder));
+        QVERIFY(!draft.job);
+        QCOMPARE(draft.problem, QStringLiteral("Ep1_new.mp4 is the output file of this job and "
+                                               "cannot be one of its inputs."));
+    }
+
     void unreadable_files_are_problems_too() {
         MediaFolder season;
         season.copy("video.avi", QStringLiteral("E01.avi"));

@@ -40,21 +40,25 @@ enum class UnmatchedReason { NoVideo, SeveralVideos, NameNotUtf8 };
 struct UnmatchedSidecar {
     QString path;
     UnmatchedReason reason = UnmatchedReason::NoVideo;
-    QStringList videos; // for SeveralVideos: those it matches equally well, in natural order
+    QStringList videos; // for SeveralVideos: those it matches equally well, in the videos' order
 };
 
 struct BatchMatch {
-    QList<VideoSidecars> videos;       // every video, sidecars or not, in natural order
+    // Every video, sidecars or not: by (season, episode) when every video has an episode key,
+    // else in natural order.
+    QList<VideoSidecars> videos;
     QList<UnmatchedSidecar> unmatched; // in natural order of their paths
 };
 
 // Gives each video the audio, subtitle and chapter files that belong to it. Paths are relative
 // to a common folder, '/' between folders. A candidate belongs to the videos of its own folder
 // and, when it lies in a folder named "Subs" or "Subtitles" (any letter case), to those of the
-// folder above. Its name without the suffix must equal a video's base name (the name without
-// its last suffix) or start with it and a separator ('.', '_', '-', ' '); letter case and
-// Unicode composition do not matter. The longest such base name wins ("Movie.Extended.eng.srt"
-// is Movie.Extended's, not Movie's). When no base name fits, a candidate's episode key
+// folder above; in a folder inside such a folder ("Subs/Show.S01E02/2_English.srt") it belongs
+// to the videos above "Subs" and is read as if its name began with its folder's name. Its name
+// without the suffix must equal a video's base name (the name without its last suffix) or start
+// with it and a separator ('.', '_', '-', ' '); letter case and Unicode composition do not matter.
+// The longest such base name wins ("Movie.Extended.eng.srt" is Movie.Extended's, not Movie's). When
+// no base name fits, a candidate's episode key
 // ("S01E02", "1x02") that exactly one of those videos has too gives it to that video. A ".txt"
 // is chapters only as "<base>.txt" or "<base>.chapters.txt". A candidate that fits no video, or
 // several equally, is unmatched, never given to two. Candidates with a suffix no track page
