@@ -14,6 +14,7 @@
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 #include "frontend_desktop/widgets/batch_dialog.h"
+#include "frontend_desktop/widgets/batch_subtitle_flags.h"
 #include "frontend_desktop/widgets/multi_tabbed_tab_widget.h"
 #include "frontend_desktop/widgets/track_import_dialog.h"
 #include "support/media_folder.h"
@@ -179,7 +180,10 @@ private slots:
               << episode(QStringLiteral("Show.S01E04"), QStringLiteral("video.mp4"))
               << episode(QStringLiteral("Show.S01E10"), QStringLiteral("video.avi"))
               << std::pair{QStringLiteral("Show.S01E02.txt"), QStringLiteral("chapters.txt")}
-              << std::pair{QStringLiteral("Subs/Show.S01E04.fre.srt"), QStringLiteral("subs.srt")};
+              << std::pair{QStringLiteral("Subs/Show.S01E04.fre.srt"), QStringLiteral("subs.srt")}
+              << std::pair{QStringLiteral("Subs/Show.S01E04/2_Español.srt"),
+                           QStringLiteral("subs.srt")}
+              << std::pair{QStringLiteral("Show.S01E03.en.sdh.srt"), QStringLiteral("subs.srt")};
         MediaFolder season(files);
 
         const std::unique_ptr<BatchDialog> dialog = read_batch({season.folder()});
@@ -204,6 +208,14 @@ private slots:
         QVERIFY(first.subtitle_tracks.back().forced);
         QCOMPARE(first.subtitle_tracks.back().language->part3_text(), QStringLiteral("deu"));
         QVERIFY(batch_jobs[1].chapters && batch_jobs[1].chapters->has_chapters());
+        const SubtitleState& hearing_impaired = batch_jobs[2].subtitle_tracks.front();
+        QVERIFY(hearing_impaired.input_file.endsWith(QLatin1String(".en.sdh.srt")));
+        QVERIFY(hearing_impaired.hearing_impaired);
+        QVERIFY(column(*dialog, BatchDialog::SUBTITLES)
+                    .at(2)
+                    .startsWith(QLatin1String("English (Hearing impaired); ")));
+        QCOMPARE(batch_jobs[3].subtitle_tracks.back().language->part3_text(),
+                 QStringLiteral("spa"));
     }
 
     // A refused row names its reason and cannot be ticked; two videos that would write one
@@ -211,11 +223,11 @@ private slots:
     // ticked rows in natural order.
     void rows_outputs_and_add() {
         MediaFolder season({{"Movie.avi", "video.avi"},
-                       {"Movie.h264", "video.h264"},
-                       {"Movie.Extended.avi", "video.avi"},
-                       {"Movie.Extended.eng.srt", "subs.srt"},
-                       {"Movie.Extended_new.mp4", "=an earlier output"},
-                       {"Movie.Broken.avi", "=no video at all"}});
+                            {"Movie.h264", "video.h264"},
+                            {"Movie.Extended.avi", "video.avi"},
+                            {"Movie.Extended.eng.srt", "subs.srt"},
+                            {"Movie.Extended_new.mp4", "=an earlier output"},
+                            {"Movie.Broken.avi", "=no video at all"}});
         std::unique_ptr<BatchDialog> dialog = read_batch({season.folder()});
         QCOMPARE(
             column(*dialog, BatchDialog::VIDEO),
@@ -263,6 +275,49 @@ private slots:
         QCOMPARE(jobs.size(), size_t(1));
         QCOMPARE(jobs.front().output_file, season.path("Movie_new.mp4"));
         QCOMPARE(answers.unexpected(), 0);
+    }
+
+    // The selected row shows its subtitle tracks with a "Hearing impaired" box each, ticked as
+    // the names say; a box the user changes changes the job.
+    void hearing_impaired_boxes_of_the_selected_row() {
+        MediaFolder season({{"Movie.avi", "video.avi"},
+                            {"Movie.en.srt", "subs.srt"},
+                            {"Movie.Spanish.sdh.srt", "subs.srt"},
+                            {"Other.avi", "video.avi"}});
+        std::unique_ptr<BatchDialog> dialog = read_batch({season.folder()});
+        BatchSubtitleFlags* flags = dialog->subtitle_flags();
+        QVERIFY(flags->isHidden());
+        dialog->table()->selectRow(0);
+        QVERIFY(!flags->isHidden());
+        const QList<QCheckBox*> boxes = flags->hearing_impaired_boxes();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0]->accessibleName(), QStringLiteral("Hearing impaired: Movie.en.srt"));
+        QVERIFY(!boxes[0]->isChecked());
+        QVERIFY(boxes[1]->isChecked());
+        boxes[0]->click();
+        QCOMPARE(column(*dialog, BatchDialog::SUBTITLES).at(0),
+                 QStringLiteral("English (Hearing impaired); Spanish (Hearing impaired)"));
+        QVERIFY(dialog->ticked_jobs().front().subtitle_tracks.front().hearing_impaired);
+        // A row without subtitles shows none.
+        dialog->table()->selectRow(1);
+        QVERIFY(flags->isHidden());
+    }
+
+    // An output folder where a job's sidecar lies under the output's name: that row cannot be
+    // ticked while the folder is chosen.
+    void output_folder_holding_a_sidecar() {
+        MediaFolder season({{"Movie.avi", "video.avi"}, {"Subs/Movie_new.mp4", "video.mp4"}});
+        std::unique_ptr<BatchDialog> dialog = read_batch({season.folder()});
+        QCOMPARE(column(*dialog, BatchDialog::STATE), QStringList{"Ready"});
+        dialog->set_output_folder(season.path("Subs"));
+        QCOMPARE(column(*dialog, BatchDialog::STATE),
+                 QStringList{"Error: Movie_new.mp4 is the output file of this job and cannot be "
+                             "one of its inputs."});
+        QVERIFY(dialog->ticked_jobs().empty());
+        QVERIFY(!dialog->add_button()->isEnabled());
+        dialog->set_output_folder(QString());
+        QCOMPARE(column(*dialog, BatchDialog::STATE), QStringList{"Ready"});
+        QCOMPARE(dialog->ticked_jobs().size(), size_t(1));
     }
 
     // Nothing that cannot be read stops the dialog or half adds a row.

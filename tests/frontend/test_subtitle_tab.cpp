@@ -52,26 +52,44 @@ private slots:
         QTest::addColumn<bool>("is_default");
         QTest::addColumn<QString>("language");
         QTest::addColumn<std::optional<int>>("track_id");
-        QTest::newRow("Forced and English")
-            << "subs.srt"
-            << "Movie.Forced.eng.srt" << true << false << "English" << std::optional<int>();
+        QTest::addColumn<bool>("hearing_impaired");
+        QTest::newRow("Forced and English") << "subs.srt"
+                                            << "Movie.Forced.eng.srt" << true << false << "English"
+                                            << std::optional<int>() << false;
         QTest::newRow("FOREIGN") << "subs.srt"
                                  << "Movie.FOREIGN.srt" << true << false << ""
-                                 << std::optional<int>();
+                                 << std::optional<int>() << false;
         QTest::newRow("neither") << "subs.srt"
                                  << "Movie.eng.srt" << false << false << "English"
-                                 << std::optional<int>();
+                                 << std::optional<int>() << false;
         // Its text track is default and not forced; the name does not count for an MP4.
         QTest::newRow("mp4 track keeps its own flags")
             << "video.mp4"
-            << "Movie.forced.mp4" << false << true << "French" << std::optional<int>(4);
+            << "Movie.forced.mp4" << false << true << "French" << std::optional<int>(4) << false;
         // Files MediaInfo reads no track from: our own check reads them.
         QTest::newRow("GPAC timed text, Forced and English")
             << "../formats/subs.ttxt"
-            << "Movie.Forced.eng.ttxt" << true << false << "English" << std::optional<int>();
+            << "Movie.Forced.eng.ttxt" << true << false << "English" << std::optional<int>()
+            << false;
         QTest::newRow("VobSub, Forced and German")
             << "../formats/subs_vobsub.idx"
-            << "Movie.forced.de.idx" << true << false << "German" << std::optional<int>();
+            << "Movie.forced.de.idx" << true << false << "German" << std::optional<int>() << false;
+        QTest::newRow("hearing impaired after a code")
+            << "subs.srt"
+            << "Movie.en.sdh.srt" << false << false << "English" << std::optional<int>() << true;
+        QTest::newRow("hi after an upper-case code, not Hindi")
+            << "subs.srt"
+            << "Movie.ENG.hi.srt" << false << false << "English" << std::optional<int>() << true;
+        QTest::newRow("Default by name, full language name")
+            << "subs.srt"
+            << "Movie.English.default.srt" << false << true << "English" << std::optional<int>()
+            << false;
+        QTest::newRow("native language name, forced") << "subs.srt"
+                                                      << "Movie.Deutsch.forced.srt" << true << false
+                                                      << "German" << std::optional<int>() << false;
+        QTest::newRow("region does not hide the language")
+            << "subs.srt"
+            << "Movie.PT-br.srt" << false << false << "Portuguese" << std::optional<int>() << false;
     }
 
     void subtitle_files() {
@@ -81,6 +99,7 @@ private slots:
         QFETCH(bool, is_default);
         QFETCH(QString, language);
         QFETCH(std::optional<int>, track_id);
+        QFETCH(bool, hearing_impaired);
         QTemporaryDir dir;
         const QString file = dir.filePath(name);
         QVERIFY(QFile::copy(test_media(qPrintable(source)), file));
@@ -91,6 +110,7 @@ private slots:
         SubtitleTab* subtitle = page(tab, 0);
         subtitle->forced_checkbox->setChecked(!forced);
         subtitle->default_checkbox->setChecked(!is_default);
+        subtitle->hearing_impaired_checkbox->setChecked(!hearing_impaired);
         Inspections inspections;
         ModalAnswers answers;
         subtitle->_handle_dropped_file({file});
@@ -104,6 +124,8 @@ private slots:
         QCOMPARE(states[0].default_, is_default);
         QCOMPARE(states[0].language ? states[0].language->name_text() : QString(), language);
         QCOMPARE(states[0].track_id, track_id);
+        QCOMPARE(states[0].hearing_impaired, hearing_impaired);
+        QVERIFY(subtitle->hearing_impaired_checkbox->isVisibleTo(subtitle));
     }
 
     // A .ttxt or .idx file that our own check does not read as one is refused with the reason.

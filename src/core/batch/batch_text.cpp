@@ -6,7 +6,8 @@
 
 namespace quillane {
 
-QString track_text(const Language* language, const QString& title, bool is_default, bool forced) {
+QString track_text(const Language* language, const QString& title, bool is_default, bool forced,
+                   bool hearing_impaired) {
     QString text = language ? language->name_text() : QStringLiteral("No language");
     if (!title.isEmpty())
         text += QStringLiteral(" \u201c%1\u201d").arg(title);
@@ -15,6 +16,8 @@ QString track_text(const Language* language, const QString& title, bool is_defau
         flags << QStringLiteral("Default");
     if (forced)
         flags << QStringLiteral("Forced");
+    if (hearing_impaired)
+        flags << QStringLiteral("Hearing impaired");
     if (!flags.isEmpty())
         text += QStringLiteral(" (%1)").arg(flags.join(QStringLiteral(", ")));
     return text;

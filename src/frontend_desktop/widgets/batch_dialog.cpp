@@ -7,6 +7,7 @@
 #include "core/prefill/output_path.h"
 #include "frontend_desktop/context.h"
 #include "frontend_desktop/utils/general_worker.h"
+#include "frontend_desktop/widgets/batch_subtitle_flags.h"
 #include "frontend_desktop/widgets/track_table.h"
 #include "frontend_desktop/widgets/widget_helpers.h"
 
@@ -96,6 +97,12 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
     _unmatched_label->hide();
     _unmatched->hide();
 
+    _subtitle_flags = new BatchSubtitleFlags(this);
+    connect(_subtitle_flags, &BatchSubtitleFlags::hearing_impaired_changed, this,
+            &BatchDialog::_set_hearing_impaired);
+    connect(_table, &QTableWidget::itemSelectionChanged, this,
+            &BatchDialog::_show_selected_subtitles);
+
     _beside_videos = new QRadioButton(QStringLiteral("Outputs beside each video"), this);
     _beside_videos->setChecked(true);
     _one_folder = new QRadioButton(QStringLiteral("All outputs in one folder:"), this);
@@ -139,6 +146,7 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_summary);
     layout->addWidget(_table, 1);
+    layout->addWidget(_subtitle_flags);
     layout->addWidget(_unmatched_label);
     layout->addWidget(_unmatched);
     layout->addLayout(output_row);
@@ -149,7 +157,10 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
     _start_matching(paths);
 }
 
-BatchDialog::~BatchDialog() = default;
+BatchDialog::~BatchDialog() {
+    // The table outlives the rows (children go last) and reports its selection as it goes.
+    disconnect(_table, nullptr, this, nullptr);
+}
 
 void BatchDialog::_start_matching(const QStringList& paths) {
     // Listing a large or slow folder must not hold up the window either.
@@ -230,6 +241,8 @@ void BatchDialog::_take_draft(const BatchDraft& draft) {
         return;
     _rows[size_t(_next_row)].draft = draft;
     _update_row(_next_row);
+    if (_table->currentRow() == _next_row)
+        _show_selected_subtitles();
     _update_output(_next_row);
     ++_next_row;
     _progress->setValue(_next_row);
@@ -299,8 +312,11 @@ void BatchDialog::_update_output(int index) {
     const bool shared = earlier != _output_owners.cend() && *earlier != row.video;
     if (!shared)
         _output_owners.insert(output, row.video);
+    MuxJob job = *row.draft->job;
+    job.output_file = output;
+    const QString own_output = input_that_is_the_output(job);
     QTableWidgetItem* tick = _table->item(index, TICK);
-    if (shared) {
+    if (shared || !own_output.isEmpty()) {
         tick->setCheckState(Qt::Unchecked);
         tick->setFlags(Qt::NoItemFlags);
     } else if (!(tick->flags() & Qt::ItemIsEnabled)) {
@@ -312,6 +328,8 @@ void BatchDialog::_update_output(int index) {
                                               : QStringLiteral("Ready");
     if (shared)
         state = QStringLiteral("Same output as %1").arg(file_name(*earlier));
+    else if (!own_output.isEmpty())
+        state = QStringLiteral("Error: %1").arg(reads_its_output_problem(own_output));
     set_cell(_table, index, STATE, state);
 }
 
@@ -330,7 +348,8 @@ void BatchDialog::_update_row(int index) {
         audio << track_text(track.language, track.title, track.default_, false);
     QStringList subtitles;
     for (const SubtitleState& track : job.subtitle_tracks)
-        subtitles << track_text(track.language, track.title, track.default_, track.forced);
+        subtitles << track_text(track.language, track.title, track.default_, track.forced,
+                                track.hearing_impaired);
     set_cell(_table, index, AUDIO, audio.join(QStringLiteral("; ")), files_of(job.audio_tracks));
     set_cell(_table, index, SUBTITLES, subtitles.join(QStringLiteral("; ")),
              files_of(job.subtitle_tracks));
@@ -365,7 +384,8 @@ void BatchDialog::_update_summary() {
 bool BatchDialog::_is_ticked(int index) const {
     const Row& row = _rows[size_t(index)];
     const QTableWidgetItem* tick = _table->item(index, TICK);
-    return row.draft && row.draft->job && tick && tick->checkState() == Qt::Checked;
+    return row.draft && row.draft->job && tick && (tick->flags() & Qt::ItemIsEnabled) &&
+           tick->checkState() == Qt::Checked;
 }
 
 int BatchDialog::_ticked_count() const {
@@ -422,6 +442,30 @@ void BatchDialog::_add_clicked() {
         return;
     emit jobs_accepted(std::move(jobs));
     accept();
+}
+
+void BatchDialog::_show_selected_subtitles() {
+    const int index = _table->currentRow();
+    const bool ready = index >= 0 && index < int(_rows.size()) && _rows[size_t(index)].draft &&
+                       _rows[size_t(index)].draft->job;
+    if (!ready) {
+        _subtitle_flags->show_tracks(QString(), {});
+        return;
+    }
+    const Row& row = _rows[size_t(index)];
+    _subtitle_flags->show_tracks(row.video, row.draft->job->subtitle_tracks);
+}
+
+void BatchDialog::_set_hearing_impaired(int track, bool on) {
+    const int index = _table->currentRow();
+    if (index < 0 || index >= int(_rows.size()) || !_rows[size_t(index)].draft ||
+        !_rows[size_t(index)].draft->job)
+        return;
+    std::vector<SubtitleState>& tracks = _rows[size_t(index)].draft->job->subtitle_tracks;
+    if (track < 0 || track >= int(tracks.size()))
+        return;
+    tracks[size_t(track)].hearing_impaired = on;
+    _update_row(index);
 }
 
 } // namespace quillane

@@ -20,6 +20,8 @@ class QTableWidget;
 
 namespace quillane {
 
+class BatchSubtitleFlags;
+
 // One job per video of a drop, a folder or a command line: the videos in natural order, each
 // with the tracks, chapters and output its job will hold and its state, the files that fit no
 // video, and where the outputs go. The files are read off the interface thread, one video after
@@ -40,6 +42,8 @@ public:
     QPushButton* add_button() const { return _add; }
     QPushButton* cancel_reading_button() const { return _cancel_reading; }
     QRadioButton* one_folder_choice() const { return _one_folder; }
+    // The subtitle tracks of the selected row with their "Hearing impaired" boxes.
+    BatchSubtitleFlags* subtitle_flags() const { return _subtitle_flags; }
     // Sends every output to this folder (as the folder choice does), or beside each video.
     void set_output_folder(const QString& folder);
     // The jobs "Add" would hand over now, in natural order, outputs set.
@@ -71,12 +75,15 @@ private:
     int _ticked_count() const;
     void _update_summary();
     void _add_clicked();
+    void _show_selected_subtitles();
+    void _set_hearing_impaired(int track, bool on);
     QString _output_of(const QString& video) const;
 
     QLabel* _summary;
     QTableWidget* _table;
     QLabel* _unmatched_label;
     QListWidget* _unmatched;
+    BatchSubtitleFlags* _subtitle_flags;
     QRadioButton* _beside_videos;
     QRadioButton* _one_folder;
     QLineEdit* _folder_field;

@@ -153,9 +153,12 @@ void BaseTab::_build_fields() {
     // The track containers find the box by this name for their Default exclusion.
     default_checkbox->setObjectName(QStringLiteral("default_checkbox"));
     forced_checkbox = new QCheckBox(QStringLiteral("Forced"));
+    hearing_impaired_checkbox = new QCheckBox(QStringLiteral("Hearing impaired"));
+    hearing_impaired_checkbox->hide();
     auto* flags = new QHBoxLayout;
     flags->addWidget(default_checkbox);
     flags->addWidget(forced_checkbox);
+    flags->addWidget(hearing_impaired_checkbox);
     flags->addStretch();
     content_layout->addLayout(flags);
 

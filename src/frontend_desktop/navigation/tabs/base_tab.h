@@ -80,6 +80,8 @@ public:
     QSpinBox* delay_spinbox;
     QCheckBox* default_checkbox;
     QCheckBox* forced_checkbox;
+    // Subtitle pages only.
+    QCheckBox* hearing_impaired_checkbox;
     QLabel* media_info_tree_lbl;
     QTreeWidget* media_info_tree;
     QVBoxLayout* content_layout;

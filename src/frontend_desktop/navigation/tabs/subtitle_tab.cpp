@@ -22,7 +22,9 @@ const PresetTitleStore SUBTITLE_PRESETS{.titles = &Config::subtitle_preset_title
 } // namespace
 
 SubtitleTab::SubtitleTab(QWidget* parent)
-    : TrackTabOf(TEXT_TRACKS, SUBTITLE_PRESETS, FILE_DIALOG_FILTER, DND_EXTENSIONS, parent) {}
+    : TrackTabOf(TEXT_TRACKS, SUBTITLE_PRESETS, FILE_DIALOG_FILTER, DND_EXTENSIONS, parent) {
+    hearing_impaired_checkbox->show();
+}
 
 std::optional<SubtitleState> SubtitleTab::export_state() const {
     if (!is_tab_ready())
@@ -32,16 +34,20 @@ std::optional<SubtitleState> SubtitleTab::export_state() const {
                          .title = title_combo->currentText().trimmed(),
                          .default_ = default_checkbox->isChecked(),
                          .forced = forced_checkbox->isChecked(),
-                         .track_id = selected_track_id};
+                         .track_id = selected_track_id,
+                         .hearing_impaired = hearing_impaired_checkbox->isChecked()};
 }
 
 void SubtitleTab::_load_forced_flag(const MediaInfoReport&) {
-    if (_prefilled)
-        forced_checkbox->setChecked(_prefilled->forced);
+    if (!_prefilled)
+        return;
+    forced_checkbox->setChecked(_prefilled->forced);
+    hearing_impaired_checkbox->setChecked(_prefilled->hearing_impaired);
 }
 
 void SubtitleTab::_apply_own_fields(const SubtitleState& state) {
     forced_checkbox->setChecked(state.forced);
+    hearing_impaired_checkbox->setChecked(state.hearing_impaired);
 }
 
 } // namespace quillane

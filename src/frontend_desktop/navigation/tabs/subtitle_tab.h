@@ -23,7 +23,7 @@ protected:
     // Subtitles have no delay.
     void _load_delay(const MediaInfoReport&, const QString&) override {}
     // An MP4 track is forced by its own flag only; any other file by "forced" or "foreign" in
-    // its name.
+    // its name. Hearing impaired comes from the name of a file that is no MP4.
     void _load_forced_flag(const MediaInfoReport&) override;
     void _apply_own_fields(const SubtitleState& state) override;
 };

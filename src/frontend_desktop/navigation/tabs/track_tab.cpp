@@ -152,6 +152,7 @@ template <class State> void TrackTabOf<State>::_reject_file() {
     selected_track_id.reset();
     this->default_checkbox->setChecked(false);
     this->forced_checkbox->setChecked(false);
+    this->hearing_impaired_checkbox->setChecked(false);
 }
 
 template <class State> void TrackTabOf<State>::_load_language(const MediaInfoReport&) {
