@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
 
 namespace quillane {
 
@@ -51,7 +54,10 @@ QByteArray Config::default_document() {
                           "mp4box_path = \"\"\n"
                           "\n"
                           "[output]\n"
-                          "add_and_clear = true\n")
+                          "add_and_clear = true\n"
+                          "# How many queued jobs run at the same time (1 to the number of "
+                          "processor cores)\n"
+                          "jobs_at_once = 1\n")
         .arg(program_name)
         .arg(CONFIG_VERSION)
         .toUtf8();
@@ -208,6 +214,21 @@ bool Config::output_notify_finished() const {
 
 void Config::set_output_notify_finished(bool value) {
     set(kOutput, QStringLiteral("notify_finished"), value);
+}
+
+int Config::max_jobs_at_once() {
+    return std::max(1, QThread::idealThreadCount());
+}
+
+int Config::output_jobs_at_once() const {
+    const auto value = get(kOutput, QStringLiteral("jobs_at_once"));
+    if (!value || !std::holds_alternative<qint64>(*value))
+        return 1;
+    return int(std::clamp<qint64>(std::get<qint64>(*value), 1, max_jobs_at_once()));
+}
+
+void Config::set_output_jobs_at_once(int count) {
+    set(kOutput, QStringLiteral("jobs_at_once"), qint64(std::clamp(count, 1, max_jobs_at_once())));
 }
 
 QByteArray Config::window_geometry() const {

@@ -51,6 +51,13 @@ public:
     // [output] notify_finished: tell the desktop when the queue has run out of jobs (default on).
     bool output_notify_finished() const;
     void set_output_notify_finished(bool value);
+    // [output] jobs_at_once: how many queued jobs run side by side, 1 (the default) to
+    // max_jobs_at_once(); a stored value that is no whole number counts as 1, one out of range
+    // as the nearest bound.
+    int output_jobs_at_once() const;
+    void set_output_jobs_at_once(int count);
+    // The number of processor cores: more MP4Box runs than that only share them.
+    static int max_jobs_at_once();
     // [window] geometry and page: the main window as it was last closed (Qt's saved geometry,
     // base64; the page's index). Empty and absent until first stored.
     QByteArray window_geometry() const;

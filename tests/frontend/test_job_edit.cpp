@@ -9,13 +9,12 @@
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
-#include "frontend_desktop/queue/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
-#include "frontend_desktop/queue/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
-#include "frontend_desktop/queue/queue_actions.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
+#include "frontend_desktop/queue/job_table_model.h"
+#include "frontend_desktop/queue/queue_actions.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
 #include "frontend_desktop/window_state.h"
@@ -231,8 +230,9 @@ private slots:
             answers.then([](QWidget* dialog) { dialog->close(); }); // the import's choice
         } else if (between == "from outside") {
             opener.open({media("subs.srt")});
-            QTRY_COMPARE(page<MultiSubtitleTab>(Tabs::Subtitles)->export_all_subtitle_states().size(),
-                         size_t(2));
+            QTRY_COMPARE(
+                page<MultiSubtitleTab>(Tabs::Subtitles)->export_all_subtitle_states().size(),
+                size_t(2));
         } else if (between == "remove") {
             queue().remove_job(edited);
             _output->rebuild_table();
@@ -250,10 +250,9 @@ private slots:
         QCOMPARE(bool(queue().get_job(edited)), !replaced && between != "remove");
         QVERIFY(queue().get_job(other) || between == "edit other");
         const std::vector<MuxJob> jobs = queue().get_all_jobs();
-        const qsizetype added =
-            std::count_if(jobs.begin(), jobs.end(), [&](const MuxJob& job) {
-                return QFileInfo(job.output_file).fileName() == QStringLiteral("added.mp4");
-            });
+        const qsizetype added = std::count_if(jobs.begin(), jobs.end(), [&](const MuxJob& job) {
+            return QFileInfo(job.output_file).fileName() == QStringLiteral("added.mp4");
+        });
         QCOMPARE(added, 1);
         const bool one_gone = replaced || between == "remove" || between == "edit other";
         QCOMPARE(int(jobs.size()), one_gone ? 2 : 3);
@@ -310,9 +309,9 @@ private slots:
         _output->output_field->setPlainText(_tmp.filePath("started.mp4"));
         _output->add_button->click();
         QCOMPARE(queue().get_all_jobs().size(), size_t(1));
-        QCOMPARE(bool(_output->worker), start_on_add);
+        QCOMPARE(_output->is_running(), start_on_add);
         QCOMPARE(_output->start_button->isChecked(), start_on_add);
-        QTRY_VERIFY_WITH_TIMEOUT(_output->findChildren<MuxWorker*>().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!_output->runner->has_workers(), 15000);
     }
 
     void window_keeps_its_size_and_page() {

@@ -5,7 +5,6 @@
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/global_signals.h"
-#include "frontend_desktop/queue/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "support/fake_scenario.h"
 #include "support/file_dialog_choice.h"
@@ -54,8 +53,7 @@ class TestMp4boxQuestion : public QObject {
     void use_scenario(const QByteArray& scenario) { use_fake_scenario(_tmp.path(), scenario); }
 
     bool started() const {
-        return _page->start_button->isChecked() ||
-               !_page->findChildren<MuxWorker*>().isEmpty();
+        return _page->start_button->isChecked() || _page->runner->has_workers();
     }
 
 private slots:
@@ -87,15 +85,16 @@ private slots:
 
     void missing_mp4box_is_asked_for_once_data() {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<QString>("chosen");    // in the file dialog; empty: cancelled
+        QTest::addColumn<QString>("chosen");      // in the file dialog; empty: cancelled
         QTest::addColumn<QByteArray>("scenario"); // how the chosen program answers -version
         QTest::addColumn<bool>("taken");
-        const QByteArray version =
-            "transcript=" + QFile::encodeName(kData + "/mp4box/version.txt");
-        QTest::newRow("cancel") << "Cancel" << "" << QByteArray() << false;
-        QTest::newRow("settings") << "Settings" << "" << QByteArray() << false;
-        QTest::newRow("locate, then cancel the file dialog")
-            << "Locate MP4Box..." << "" << QByteArray() << false;
+        const QByteArray version = "transcript=" + QFile::encodeName(kData + "/mp4box/version.txt");
+        QTest::newRow("cancel") << "Cancel"
+                                << "" << QByteArray() << false;
+        QTest::newRow("settings") << "Settings"
+                                  << "" << QByteArray() << false;
+        QTest::newRow("locate, then cancel the file dialog") << "Locate MP4Box..."
+                                                             << "" << QByteArray() << false;
         QTest::newRow("locate a program that is not MP4Box")
             << "Locate MP4Box..." << FAKE_MP4BOX << QByteArray() << false;
         QTest::newRow("locate MP4Box") << "Locate MP4Box..." << FAKE_MP4BOX << version << true;

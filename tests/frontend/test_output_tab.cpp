@@ -7,9 +7,8 @@
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/base_tab.h"
-#include "frontend_desktop/queue/job_table_model.h"
-#include "frontend_desktop/queue/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
+#include "frontend_desktop/queue/job_table_model.h"
 #include "frontend_desktop/queue/table_button_delegate.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
@@ -114,12 +113,7 @@ class TestOutputTab : public QObject {
                           TableButtonDelegate::button_rect(cell).center());
     }
     bool workers_done() const { return workers_done_on(_page.get()); }
-    static bool workers_done_on(const OutputTab* page) {
-        for (MuxWorker* w : page->findChildren<MuxWorker*>())
-            if (w->isRunning())
-                return false;
-        return true;
-    }
+    static bool workers_done_on(const OutputTab* page) { return !page->runner->has_workers(); }
 
 private slots:
     void initTestCase() {
@@ -171,7 +165,7 @@ private slots:
         _page->start_button->click();
         QVERIFY(!_page->start_button->isChecked());
         QCOMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
-        QVERIFY(!_page->worker);
+        QVERIFY(!_page->is_running());
         QCOMPARE(tips.size(), 0);
     }
 
@@ -288,19 +282,19 @@ private slots:
         _page->start_button->click();
         QVERIFY(_page->start_button->isChecked());
         QCOMPARE(_page->start_button->text(), QStringLiteral("Stop Queue"));
-        QVERIFY(_page->worker);
+        QVERIFY(_page->is_running());
         for (const QUuid& id : ids)
             QTRY_COMPARE_WITH_TIMEOUT(status_of(id), JobStatus::COMPLETED, 15000);
         QTRY_COMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
         QVERIFY(!_page->start_button->isChecked());
-        QVERIFY(!_page->worker);
+        QVERIFY(!_page->is_running());
         // One after another: each started once the one before had completed.
         for (int i = 1; i < ids.size(); ++i)
             QVERIFY(!(*_queue->get_job(ids[i])->started_at <
                       *_queue->get_job(ids[i - 1])->completed_at));
         QTRY_COMPARE(cell_text(2, JobTableModel::PROGRESS), QStringLiteral("100.0%"));
         QCOMPARE(_page->progress_bar->text(), QStringLiteral("Completed: 3/3 (100%)"));
-        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QTRY_VERIFY(!_page->runner->has_workers());
 
         _page->clear_button->click();
         QCOMPARE(_page->queue_model->rowCount(), 0);
@@ -451,11 +445,11 @@ private slots:
         _page->start_button->click();
         QCOMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
         QVERIFY(!_page->start_button->isChecked());
-        QVERIFY(!_page->worker);
+        QVERIFY(!_page->is_running());
         QTRY_VERIFY_WITH_TIMEOUT(workers_done(), 15000);
         QCOMPARE(status_of(running), JobStatus::COMPLETED);
         QCOMPARE(status_of(waiting), JobStatus::QUEUED);
-        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QTRY_VERIFY(!_page->runner->has_workers());
         QCOMPARE(_page->start_button->text(), QStringLiteral("Start Queue"));
     }
 
@@ -530,7 +524,7 @@ private slots:
         QVERIFY(!other.start_button->toolTip().isEmpty());
         other_queue.add_job(job_writing(_tmp.filePath("other.mp4")));
         other.start_button->click(); // disabled: nothing happens
-        QVERIFY(other.findChildren<MuxWorker*>().isEmpty());
+        QVERIFY(!other.runner->has_workers());
         QVERIFY(other.start_button->isEnabled() == false);
         QCOMPARE(status_of(id), JobStatus::QUEUED);
         // This page's own queue runs as before.
@@ -837,9 +831,9 @@ private slots:
         QTRY_COMPARE(status_of(first), JobStatus::PROCESSING);
         QVERIFY(!_page->close());
         _page->start_button->click();
-        QVERIFY(_page->worker);
+        QVERIFY(_page->is_running());
         QTRY_COMPARE_WITH_TIMEOUT(status_of(second), JobStatus::COMPLETED, 15000);
-        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QTRY_VERIFY(!_page->runner->has_workers());
         QCoreApplication::processEvents();
         QVERIFY(_page->isVisible());
     }
@@ -860,14 +854,12 @@ private slots:
         QTRY_VERIFY(!read_file(pids).isEmpty());
         const qint64 stand_in = read_file(pids).split(' ').value(0).toLongLong();
         QVERIFY(process_is_running(stand_in));
-        QPointer<MuxWorker> worker = _page->worker;
         if (destroyed) {
             _page.reset();
-            QVERIFY(!worker);
         } else {
             QVERIFY(!_page->close());
             QVERIFY(_page->isVisible());
-            QVERIFY(!_page->worker);
+            QVERIFY(!_page->is_running());
             QTRY_VERIFY_WITH_TIMEOUT(!_page->isVisible(), 15000);
             QVERIFY(workers_done());
         }

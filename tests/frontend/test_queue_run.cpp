@@ -4,9 +4,8 @@
 #include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
-#include "frontend_desktop/queue/job_table_model.h"
-#include "frontend_desktop/queue/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
+#include "frontend_desktop/queue/job_table_model.h"
 #include "support/fake_scenario.h"
 #include "support/queued_job.h"
 
@@ -124,8 +123,9 @@ private slots:
         QTest::newRow("one failed") << "missing_input.txt" << 1 << true << ""
                                     << QStringList{"Queue finished|0 jobs completed, 1 failed"};
         QTest::newRow("turned off") << "full_example.txt" << 1 << false << "" << QStringList{};
-        QTest::newRow("an error escaped") << "full_example.txt" << 2 << true << "raises"
-                                          << QStringList{"Queue finished|1 job completed, 1 failed"};
+        QTest::newRow("an error escaped")
+            << "full_example.txt" << 2 << true << "raises"
+            << QStringList{"Queue finished|1 job completed, 1 failed"};
         QTest::newRow("an error escaped after a cancel")
             << "full_example.txt" << 2 << true << "cancelled, raises"
             << QStringList{"Queue finished|1 job completed, 0 failed"};
@@ -153,7 +153,7 @@ private slots:
         _page->start_button->click();
         QTRY_COMPARE_WITH_TIMEOUT(_page->start_button->text(), QStringLiteral("Start Queue"),
                                   20000);
-        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QTRY_VERIFY(!_page->runner->has_workers());
         QCOMPARE(_notices, notices);
     }
 
@@ -164,7 +164,7 @@ private slots:
         _page->start_button->click();
         QTRY_COMPARE(_queue->get_job(first)->status, JobStatus::PROCESSING);
         _page->start_button->click(); // stop: the running job ends, no other starts
-        QTRY_VERIFY_WITH_TIMEOUT(_page->findChildren<MuxWorker*>().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!_page->runner->has_workers(), 20000);
         QVERIFY(_notices.isEmpty());
     }
 };

@@ -5,9 +5,8 @@
 #include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/error_hooks.h"
-#include "frontend_desktop/queue/job_table_model.h"
-#include "frontend_desktop/queue/mux_worker.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
+#include "frontend_desktop/queue/job_table_model.h"
 #include "frontend_desktop/queue/queue_actions.h"
 #include "support/fake_scenario.h"
 #include "support/modal_answers.h"
@@ -246,7 +245,7 @@ private slots:
         const auto started = [this](const QUuid& id) { return *_queue->get_job(id)->started_at; };
         QVERIFY(started(ids[2]) < started(ids[0]));
         QVERIFY(started(ids[0]) < started(ids[1]));
-        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QTRY_VERIFY(!_page->runner->has_workers());
     }
 
     void delete_removes_the_selection_after_one_question_data() {
@@ -361,7 +360,7 @@ private slots:
         for (const QUuid& id : ids)
             QTRY_COMPARE_WITH_TIMEOUT(_queue->get_job(id)->status, JobStatus::COMPLETED, 20000);
         QVERIFY(!_page->queue_actions->retry_all_failed->isEnabled());
-        QTRY_VERIFY(_page->findChildren<MuxWorker*>().isEmpty());
+        QTRY_VERIFY(!_page->runner->has_workers());
     }
 };
 

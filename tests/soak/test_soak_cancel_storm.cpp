@@ -1,12 +1,12 @@
-// A storm of cancels against the MP4Box stand-in. Jobs run one after another on a real
-// MuxWorker; each stand-in starts a child in a session of its own (only the walk over the
+// A storm of cancels against the MP4Box stand-in. Jobs run on a real QueueRunner, one at a time
+// and two at a time; each stand-in starts a child in a session of its own (only the walk over the
 // process table reaches it), and each job (chapters and a title that needs a name file) is
 // cancelled at a random moment: while queued, as it starts, part-way through the output, or
 // as MP4Box exits. Afterwards no process of the storm is alive, no temporary file is left,
-// every job the cancel reached is CANCELLED with no error text and no output file, and the
-// worker still runs a normal job to COMPLETED.
+// every job the cancel reached is CANCELLED with no error text and no output file, and a
+// runner still runs a normal job to COMPLETED.
 #include "core/process/process_tree.h"
-#include "frontend_desktop/queue/mux_worker.h"
+#include "core/queue/queue_runner.h"
 #include "soak/soak_size.h"
 
 #include <QCoreApplication>
@@ -76,9 +76,9 @@ class TestSoakCancelStorm : public QObject {
         return job;
     }
 
-    static bool run_to_end(MuxWorker& worker) {
-        worker.start();
-        return QTest::qWaitFor([&] { return worker.isFinished(); }, 600000);
+    static bool run_to_end(QueueRunner& runner) {
+        runner.start();
+        return QTest::qWaitFor([&] { return !runner.has_workers(); }, 600000);
     }
 
 public:
@@ -98,7 +98,14 @@ private slots:
         qputenv("FAKE_MP4BOX_SCENARIO", QFile::encodeName(scenario));
     }
 
+    void storm_of_cancels_data() {
+        QTest::addColumn<int>("jobs_at_once");
+        QTest::newRow("one job at a time") << 1;
+        QTest::newRow("two jobs at once") << 2;
+    }
     void storm_of_cancels() {
+        QFETCH(int, jobs_at_once);
+        QFile::remove(pids_log());
         const int count = soak_count();
         const quint32 seed = soak_seed();
         qInfo("seed %u", seed);
@@ -109,7 +116,8 @@ private slots:
         QList<QUuid> ids;
         QList<Moment> moments;
         for (int i = 0; i < count; ++i) {
-            ids << queue.add_job(job_writing(QStringLiteral("storm-%1.mp4").arg(i)));
+            ids << queue.add_job(
+                job_writing(QStringLiteral("storm-%1-%2.mp4").arg(jobs_at_once).arg(i)));
             const int pick = random.bounded(10);
             moments << (pick == 0  ? Moment::Queued
                         : pick < 3 ? Moment::Starting
@@ -119,8 +127,9 @@ private slots:
                 on_start.add(ids.last());
         }
 
-        MuxWorker worker(queue, nullptr, [] { return QStringLiteral(FAKE_MP4BOX); });
-        worker.start();
+        const auto stand_in = [] { return QStringLiteral(FAKE_MP4BOX); };
+        QueueRunner runner(queue, stand_in, [jobs_at_once] { return jobs_at_once; });
+        runner.start();
         QSet<QUuid> reached;
         for (int i = 0; i < count; ++i) {
             const QUuid id = ids[i];
@@ -144,13 +153,11 @@ private slots:
                     },
                     60000));
             }
-            queue.cancel_job(id);
+            runner.cancel_job(id);
             if (queue.get_job_status(id) == JobStatus::CANCELLED)
                 reached.insert(id);
-            if (const auto process = worker.muxer.active_process(id))
-                worker.muxer._kill_process(*process);
         }
-        QVERIFY(QTest::qWaitFor([&] { return worker.isFinished(); }, 600000));
+        QVERIFY(QTest::qWaitFor([&] { return !runner.has_workers(); }, 600000));
         queue.unregister_callback(&on_start);
 
         int wrong = 0;
@@ -188,20 +195,23 @@ private slots:
             QDir(temp_folder())
                 .entryList({QStringLiteral("mp4bc_*"), QStringLiteral("mp4bn_*")}, QDir::Files);
 
-        // The worker is still good for a normal job.
-        const QUuid normal = queue.add_job(job_writing(QStringLiteral("normal.mp4")));
-        MuxWorker next(queue, nullptr, [] { return QStringLiteral(FAKE_MP4BOX); });
-        QVERIFY(run_to_end(next));
+        // The runner is still good for a normal job.
+        const QUuid normal =
+            queue.add_job(job_writing(QStringLiteral("normal-%1.mp4").arg(jobs_at_once)));
+        QVERIFY(run_to_end(runner));
         const JobStatus normal_status = *queue.get_job_status(normal);
 
-        counts = QStringLiteral("soak cancel storm: jobs %1, cancels %2, wrong endings %3, "
-                                "processes started %4, processes left %5, temporary files left %6")
-                     .arg(count)
-                     .arg(reached.size())
-                     .arg(wrong)
-                     .arg(pids.size())
-                     .arg(left)
-                     .arg(temp_files.size());
+        counts += QStringLiteral("%1soak cancel storm (%2 at once): jobs %3, cancels %4, wrong "
+                                 "endings %5, processes started %6, processes left %7, temporary "
+                                 "files left %8")
+                      .arg(counts.isEmpty() ? QString() : QStringLiteral("\n"))
+                      .arg(jobs_at_once)
+                      .arg(count)
+                      .arg(reached.size())
+                      .arg(wrong)
+                      .arg(pids.size())
+                      .arg(left)
+                      .arg(temp_files.size());
         QCOMPARE(wrong, 0);
         QCOMPARE(left, 0);
         QCOMPARE(temp_files, QStringList());

@@ -18,6 +18,8 @@
 //   hang=1             after the output, sleep until killed
 //   write_output=1     write a small file at the output path (the last argument)
 //   exit_code=N        exit with N
+//   fail_output=TEXT   exit with 1, writing nothing, when the output path (the last argument)
+//                      contains TEXT: one job of a queue fails, the others run as the rest says
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -175,6 +177,11 @@ int main(int argc, char** argv) {
                    QByteArray::number(own) + ' ' + QByteArray::number(child));
     }
 
+    const QString fail_output = scenario.value(QStringLiteral("fail_output"));
+    if (!fail_output.isEmpty() && !args.isEmpty() && args.last().contains(fail_output)) {
+        std::puts("Error: the stand-in was told to fail this output");
+        return 1;
+    }
     int exit_code = 0;
     const QString transcript = scenario.value(QStringLiteral("transcript"));
     if (!transcript.isEmpty()) {

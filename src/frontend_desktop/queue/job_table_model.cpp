@@ -63,17 +63,19 @@ JobTableModel::JobTableModel(QObject* parent) : QAbstractTableModel(parent) {
 void JobTableModel::forget_ended_jobs() {
     for (auto it = _running.begin(); it != _running.end();) {
         const auto row = _row_of.constFind(it.key());
-        if (row == _row_of.constEnd() || _rows[size_t(*row)].status != JobStatus::PROCESSING)
+        if (row == _row_of.constEnd() || _rows[size_t(*row)].status != JobStatus::PROCESSING) {
+            _stages.remove(it.key());
             it = _running.erase(it);
-        else
+        } else
             ++it;
     }
 }
 
 void JobTableModel::track_running(const JobSummary& before, const JobSummary& after) {
-    if (after.status != JobStatus::PROCESSING)
+    if (after.status != JobStatus::PROCESSING) {
         _running.remove(after.job_id);
-    else if (before.status != JobStatus::PROCESSING && !_running.contains(after.job_id))
+        _stages.remove(after.job_id);
+    } else if (before.status != JobStatus::PROCESSING && !_running.contains(after.job_id))
         _running.insert(after.job_id, ProgressRate());
 }
 
@@ -190,13 +192,16 @@ void JobTableModel::index_rows(int from) {
         _row_of.insert(_rows[size_t(i)].job_id, i);
 }
 
-bool JobTableModel::set_progress(const QUuid& job_id, double progress) {
+bool JobTableModel::set_progress(const QUuid& job_id, double progress, const QString& stage) {
     const auto found = _row_of.constFind(job_id);
     if (found == _row_of.constEnd())
         return false;
     JobSummary& row = _rows[size_t(*found)];
-    if (const auto running = _running.find(job_id); running != _running.end())
+    if (const auto running = _running.find(job_id); running != _running.end()) {
         running->add(_clock.elapsed(), progress);
+        if (!stage.isEmpty())
+            _stages.insert(job_id, stage);
+    }
     if (row.progress != progress) {
         row.progress = progress;
         const QModelIndex cell = index(*found, PROGRESS);
@@ -294,6 +299,8 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (column == OUTPUT_FILE)
             return wrapped_path(row.output_file, TOOLTIP_LINE_LENGTH);
+        if (column == PROGRESS && row.status == JobStatus::PROCESSING)
+            return _stages.value(row.job_id);
         return {};
     case Qt::BackgroundRole:
         if (column == STATUS)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/queue/job_timing.h"
 #include "core/payloads/mux_job.h"
+#include "core/queue/job_timing.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -34,8 +34,9 @@ public:
 
     // `confirming` holds the jobs whose Cancel button waits for its second click.
     void set_jobs(std::vector<JobSummary> jobs, const QSet<QUuid>& confirming);
-    // Returns false when no row shows the job.
-    bool set_progress(const QUuid& job_id, double progress);
+    // Returns false when no row shows the job. The stage (what MP4Box is doing) is the
+    // Progress cell's tooltip while the job runs.
+    bool set_progress(const QUuid& job_id, double progress, const QString& stage = QString());
     // The job's row alone, from the job as the queue has it now; false when no row shows it.
     bool update_job(const JobSummary& job, bool confirming);
     // How many rows show a job in this status.
@@ -98,6 +99,8 @@ private:
     // Jobs seen going PROCESSING while the table was shown: only their time runs (one stored
     // as PROCESSING by an earlier run is not running at all).
     QHash<QUuid, ProgressRate> _running;
+    // The last stage each running job reported.
+    QHash<QUuid, QString> _stages;
     QElapsedTimer _clock;
     QSet<QUuid> _restored;
     void forget_retried(const std::vector<JobSummary>& jobs);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -135,6 +136,11 @@ QWidget* GeneralSettingsTab::_build_content() {
 
     start_on_add_check = new QCheckBox(QStringLiteral("Start the queue when a job is added"));
     notify_finished_check = new QCheckBox(QStringLiteral("Notify me when the queue has finished"));
+    jobs_at_once_spin = new QSpinBox;
+    jobs_at_once_spin->setRange(1, Config::max_jobs_at_once());
+    jobs_at_once_spin->setToolTip(
+        QStringLiteral("How many queued jobs run at the same time (up to one per processor core); "
+                       "a change reaches a running queue when one of its jobs ends"));
 
     audio_titles_editor = new PresetTitleEditor;
     audio_titles_editor->setMinimumHeight(EDITOR_MIN_HEIGHT);
@@ -153,6 +159,11 @@ QWidget* GeneralSettingsTab::_build_content() {
     layout->addWidget(new QLabel(QStringLiteral("Queue")));
     layout->addWidget(start_on_add_check);
     layout->addWidget(notify_finished_check);
+    layout->addWidget(buddy_label(QStringLiteral("Jobs at once"), jobs_at_once_spin));
+    auto* jobs_row = new QHBoxLayout;
+    jobs_row->addWidget(jobs_at_once_spin);
+    jobs_row->addStretch();
+    layout->addLayout(jobs_row);
     layout->addWidget(build_h_line(SEPARATOR_MARGINS));
     // Side by side: stacked, the two editors alone would make the page scroll at the default size.
     auto* presets = new QHBoxLayout;
@@ -182,6 +193,7 @@ void GeneralSettingsTab::_load_from_config() {
     _show_mp4box(conf.mp4box_path());
     start_on_add_check->setChecked(conf.output_start_on_add());
     notify_finished_check->setChecked(conf.output_notify_finished());
+    jobs_at_once_spin->setValue(conf.output_jobs_at_once());
     audio_titles_editor->set_titles(conf.audio_preset_titles());
     subtitle_titles_editor->set_titles(conf.subtitle_preset_titles());
 }
@@ -193,6 +205,7 @@ void GeneralSettingsTab::save_settings() {
     conf.set_mp4box_path(mp4box_line_edit->text());
     conf.set_output_start_on_add(start_on_add_check->isChecked());
     conf.set_output_notify_finished(notify_finished_check->isChecked());
+    conf.set_output_jobs_at_once(jobs_at_once_spin->value());
     conf.set_audio_preset_titles(audio_titles_editor->get_titles());
     conf.set_subtitle_preset_titles(subtitle_titles_editor->get_titles());
     // A failure to write is reported as an unhandled error, caught here: an exception passing

@@ -6,6 +6,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 
 namespace quillane {
@@ -29,6 +30,8 @@ public:
     QLabel* mp4box_version_label;
     QCheckBox* start_on_add_check;
     QCheckBox* notify_finished_check;
+    // How many queued jobs run side by side, 1 to the number of processor cores.
+    QSpinBox* jobs_at_once_spin;
     PresetTitleEditor* audio_titles_editor;
     PresetTitleEditor* subtitle_titles_editor;
     QPushButton* save_btn;

@@ -6,7 +6,6 @@
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/queue/desktop_queue_callback.h"
 #include "frontend_desktop/queue/job_table_model.h"
-#include "frontend_desktop/queue/mux_worker.h"
 #include "frontend_desktop/queue/table_button_delegate.h"
 #include "frontend_desktop/utils/desktop_notifier.h"
 #include "frontend_desktop/utils/mp4box_locator.h"
@@ -56,6 +55,13 @@ OutputTab::OutputTab(QWidget* main_window, QueueManager& queue_manager)
         notifier->notify(summary, body);
     };
     queue_manager.register_callback(callback.get());
+    runner = new QueueRunner(
+        queue_manager, [this] { return mp4box_path ? mp4box_path() : Conf().mp4box_path(); }, {},
+        this);
+    connect(runner, &QueueRunner::job_finished, this, &OutputTab::_count_finished_job);
+    connect(runner, &QueueRunner::job_finished, this, &OutputTab::rebuild_table);
+    connect(runner, &QueueRunner::job_failed, this, &OutputTab::_on_job_failed);
+    connect(runner, &QueueRunner::ended, this, &OutputTab::_on_runner_ended);
 
     connect(&GSigs(), &GlobalSignals::video_generate_output_filepath, this,
             &OutputTab::_on_output_path_suggested);
@@ -235,8 +241,8 @@ void OutputTab::_on_job_status_changed_ui(const QUuid& job_id) {
     rebuild_table();
 }
 
-void OutputTab::_on_job_progress_ui(const QUuid& job_id, double progress, const QString&) {
-    queue_model->set_progress(job_id, progress);
+void OutputTab::_on_job_progress_ui(const QUuid& job_id, double progress, const QString& stage) {
+    queue_model->set_progress(job_id, progress, stage);
 }
 
 void OutputTab::_on_save_failed_ui(const QString& message) {
@@ -271,48 +277,41 @@ void OutputTab::_start_queue() {
     _withdraw_pending_close();
     _run_completed = 0;
     _run_failed = 0;
-    _start_worker();
+    _start_runner();
 }
 
-void OutputTab::_start_worker() {
+void OutputTab::_start_runner() {
     start_button->setText(STOP_TEXT);
     start_button->setChecked(true);
-    auto* started = new MuxWorker(queue_manager, this, mp4box_path);
-    worker = started;
-    connect(started, &MuxWorker::job_finished, this, &OutputTab::_count_finished_job);
-    connect(started, &MuxWorker::job_finished, this, &OutputTab::rebuild_table);
-    connect(started, &MuxWorker::job_failed, this, &OutputTab::_on_job_failed);
-    connect(started, &QThread::finished, this, [this, started] { _on_worker_finished(started); });
-    started->start();
+    runner->start();
+}
+
+bool OutputTab::is_running() const {
+    return runner->is_started();
 }
 
 void OutputTab::stop_queue() {
     start_button->setText(START_TEXT);
     start_button->setChecked(false);
-    if (!worker)
+    if (!runner->is_started())
         return;
-    worker->stop();
-    if (worker->isRunning())
-        worker->wait(STOP_WAIT_MS);
-    // Still the page's child: a worker finishing its job in the background is not destroyed.
-    worker = nullptr;
+    runner->stop();
+    // The running jobs may go on in the background; their ends are still counted.
+    runner->wait(STOP_WAIT_MS);
     rebuild_table();
 }
 
-void OutputTab::_on_worker_finished(MuxWorker* finished) {
-    finished->wait(); // the signal comes just before the thread ends
-    if (finished == worker) {
-        worker = nullptr;
-        // A job added after the worker last looked keeps the queue going.
-        if (!queue_manager.get_queued_jobs().empty()) {
-            _start_worker();
+void OutputTab::_on_runner_ended(bool ran_out) {
+    // A Start since the last worker ended has the queue running again: nothing ran out.
+    if (ran_out && !runner->is_started() && start_button->isChecked()) {
+        // A job added after the workers last looked keeps the queue going.
+        if (!queue_manager.get_queued_jobs().empty() && start_button->isChecked()) {
+            _start_runner();
         } else {
             stop_queue();
             _announce_queue_finished();
         }
     }
-    // A worker let go by Stop ends here too; the queue it once ran may have been restarted.
-    finished->deleteLater();
     rebuild_table();
     if (_close_pending && !_workers_running()) {
         // Through the event loop: the close must not run inside this worker's signal.
@@ -382,20 +381,8 @@ void OutputTab::_on_cancel_clicked(const QUuid& job_id) {
 }
 
 void OutputTab::_cancel_job(const QUuid& job_id) {
-    const std::optional<MuxJob> job = queue_manager.get_job(job_id);
-    if (!job)
-        return;
-    const bool was_processing = job->status == JobStatus::PROCESSING;
-    // Marked first: the engine, finding MP4Box gone, then sees a cancel and records no failure.
-    queue_manager.cancel_job(job_id);
-    if (was_processing) {
-        // Any worker, also one let go by Stop, may be running it.
-        for (MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly)) {
-            if (const std::shared_ptr<ProcessHandle> process =
-                    running->muxer.active_process(job_id))
-                running->muxer._kill_process(*process);
-        }
-    }
+    // Also a job of a worker finishing after Stop.
+    runner->cancel_job(job_id);
     rebuild_table();
 }
 
@@ -417,26 +404,20 @@ void OutputTab::_show_details(const QUuid& job_id) {
 }
 
 void OutputTab::_stop_all_workers() {
-    for (MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly))
-        running->stop();
-    worker = nullptr;
+    runner->stop();
     start_button->setText(START_TEXT);
     start_button->setChecked(false);
 }
 
 void OutputTab::_shut_down() {
     _stop_all_workers();
-    for (MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly))
-        running->wait();
+    runner->wait();
     // Only now: no worker thread can call the listener any more.
     queue_manager.unregister_callback(callback.get());
 }
 
 bool OutputTab::_workers_running() const {
-    for (const MuxWorker* running : findChildren<MuxWorker*>(Qt::FindDirectChildrenOnly))
-        if (running->isRunning())
-            return true;
-    return false;
+    return runner->has_workers();
 }
 
 void OutputTab::closeEvent(QCloseEvent* event) {

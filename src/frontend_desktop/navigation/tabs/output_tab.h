@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/queue/queue_manager.h"
 #include "core/mux/video_muxer.h"
+#include "core/queue/queue_manager.h"
+#include "core/queue/queue_runner.h"
 
 #include <QHash>
 #include <QUuid>
@@ -23,12 +24,11 @@ namespace quillane {
 class DNDPushButton;
 class DesktopQueueCallback;
 class JobTableModel;
-class MuxWorker;
 class QueueActions;
 
-// The queue page: shows the job queue as a table, runs it on a worker thread, cancels, removes
-// and clears jobs and shows the error details of failed ones. It also carries the controls with
-// which a new job is put together (output field, browse, "Reset Tabs on Add", "Add to Queue").
+// The queue page: shows the job queue as a table, runs it through the queue runner, cancels,
+// removes and clears jobs and shows the error details of failed ones. It also carries the controls
+// with which a new job is put together (output field, browse, "Reset Tabs on Add", "Add to Queue").
 class OutputTab : public QWidget {
     Q_OBJECT
 public:
@@ -45,8 +45,6 @@ public:
     ~OutputTab() override;
 
     QWidget* const main_window;
-    // The worker the page drives; null while the queue is stopped.
-    MuxWorker* worker = nullptr;
     QueueManager& queue_manager;
     std::unique_ptr<DesktopQueueCallback> callback;
     QHash<QUuid, QTimer*> cancel_timers;
@@ -56,6 +54,11 @@ public:
     // How "Queue finished" reaches the user when the queue has run out of jobs (unless the
     // settings turn it off); by default a desktop notification. Tests replace it.
     std::function<void(const QString& summary, const QString& body)> notify_finished;
+    // Runs the queued jobs, as many at once as the settings say. Its engines read
+    // mp4box_path when a job starts.
+    QueueRunner* runner;
+    // Whether the queue is started: the runner takes jobs.
+    bool is_running() const;
 
     QPlainTextEdit* output_field;
     // Takes no drops: it is given no file types.
@@ -108,22 +111,22 @@ private:
     void _update_counters();
     // Starts the queue from the stopped state when it has QUEUED jobs.
     void _start_queue();
-    void _start_worker();
+    void _start_runner();
     void _count_finished_job(const QUuid& job_id);
     void _announce_queue_finished();
     // What the queue did since it was last started, for "Queue finished".
     int _run_completed = 0;
     int _run_failed = 0;
-    void _on_worker_finished(MuxWorker* finished);
+    void _on_runner_ended(bool ran_out);
     void _on_cancel_clicked(const QUuid& job_id);
     void _cancel_job(const QUuid& job_id);
     void _remove_job(const QUuid& job_id);
     void _show_details(const QUuid& job_id);
-    // Asks every worker to stop after its current job and shows the queue as stopped.
+    // Asks the runner to stop after the running jobs and shows the queue as stopped.
     void _stop_all_workers();
     void _shut_down();
     bool _workers_running() const;
-    // Set while a close waits for the running job; the last worker to end closes the window.
+    // Set while a close waits for the running jobs; the last worker to end closes the window.
     bool _close_pending = false;
     // A user who goes on working (starts the queue, takes a file, adds a job) keeps the window.
     void _withdraw_pending_close();

@@ -100,7 +100,7 @@ void OutputTab::_on_add_clicked() {
     _withdraw_pending_close();
     if (reset_check_box->isChecked())
         _reset_input_pages();
-    if (Conf().output_start_on_add() && !worker)
+    if (Conf().output_start_on_add() && !is_running())
         _start_queue();
 }
 
@@ -112,7 +112,7 @@ void OutputTab::add_batch_jobs(std::vector<MuxJob> jobs) {
     show_tip(count == 1 ? QStringLiteral("Job added to queue")
                         : QStringLiteral("%1 jobs added to queue").arg(count),
              ADDED_TIP_MS);
-    if (Conf().output_start_on_add() && !worker)
+    if (Conf().output_start_on_add() && !is_running())
         _start_queue();
 }
 
