@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +36,9 @@ class TestQueueRunner : public QObject {
     std::unique_ptr<QueueManager> _queue;
     std::atomic<int> _jobs_at_once{2};
     std::unique_ptr<QueueRunner> _runner;
+    // What the runner's signals said, heard on this thread.
+    QList<bool> _ends;
+    int _finished = 0;
 
     QUuid add(const QString& name) {
         MuxJob job;
@@ -65,24 +67,22 @@ private slots:
     // reported finished once, when the last one ends.
     void two_jobs_overlap() {
         use_fake_scenario(_tmp.path(), slow_run());
-        QSignalSpy ended(_runner.get(), &QueueRunner::ended);
-        QSignalSpy finished(_runner.get(), &QueueRunner::job_finished);
         const QUuid first = add("first.mp4");
         const QUuid second = add("second.mp4");
         const QUuid third = add("third.mp4");
         _runner->start();
         QTRY_COMPARE(_runner->running_jobs(), 2);
         QCOMPARE(status(third), JobStatus::QUEUED);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
-        QCOMPARE(ended[0][0].toBool(), true);
-        QCOMPARE(finished.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(_ends.size(), 1, 20000);
+        QCOMPARE(_ends[0], true);
+        QCOMPARE(_finished, 3);
         for (const QUuid& id : {first, second, third})
             QCOMPARE(status(id), JobStatus::COMPLETED);
         QVERIFY(before(job(second).started_at, job(first).completed_at));
         QVERIFY(!_runner->is_started());
         QVERIFY(!_runner->has_workers());
         QTest::qWait(50); // nothing more comes
-        QCOMPARE(ended.size(), 1);
+        QCOMPARE(_ends.size(), 1);
     }
 
     // A job that writes the file of a running job waits for it; a job after it that writes
@@ -135,7 +135,6 @@ private slots:
         const QString pids_log = _tmp.filePath("pids.txt");
         QFile::remove(pids_log);
         use_fake_scenario(_tmp.path(), "hang=1\npids_log=" + QFile::encodeName(pids_log) + "\n");
-        QSignalSpy ended(_runner.get(), &QueueRunner::ended);
         const QUuid cancelled = add("cancelled.mp4");
         const QUuid kept = add("kept.mp4");
         _runner->start();
@@ -150,8 +149,8 @@ private slots:
         QVERIFY(!job(cancelled).error_message);
 
         _runner->cancel_job(kept);
-        QTRY_COMPARE(ended.size(), 1);
-        QCOMPARE(ended[0][0].toBool(), true);
+        QTRY_COMPARE(_ends.size(), 1);
+        QCOMPARE(_ends[0], true);
         QCOMPARE(alive(pids_log), 0);
     }
 
@@ -159,7 +158,6 @@ private slots:
     // end is no "ran out".
     void stop_with_two_running() {
         use_fake_scenario(_tmp.path(), slow_run());
-        QSignalSpy ended(_runner.get(), &QueueRunner::ended);
         const QUuid first = add("first.mp4");
         const QUuid second = add("second.mp4");
         const QUuid waiting = add("waiting.mp4");
@@ -171,8 +169,8 @@ private slots:
         QCOMPARE(status(first), JobStatus::COMPLETED);
         QCOMPARE(status(second), JobStatus::COMPLETED);
         QCOMPARE(status(waiting), JobStatus::QUEUED);
-        QTRY_COMPARE(ended.size(), 1);
-        QCOMPARE(ended[0][0].toBool(), false);
+        QTRY_COMPARE(_ends.size(), 1);
+        QCOMPARE(_ends[0], false);
     }
 
     // The number of jobs at once read again as jobs end: raised, a second job joins when the
@@ -220,12 +218,11 @@ private slots:
     // MP4Box failing one job leaves the job beside it running to its end.
     void failure_in_one_does_not_stop_the_other() {
         use_fake_scenario(_tmp.path(), slow_run() + "fail_output=broken\n");
-        QSignalSpy ended(_runner.get(), &QueueRunner::ended);
         const QUuid broken = add("broken.mp4");
         const QUuid good = add("good.mp4");
         const QUuid later = add("later.mp4");
         _runner->start();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(_ends.size(), 1, 20000);
         QCOMPARE(status(broken), JobStatus::FAILED);
         QVERIFY(job(broken).error_message->contains(QStringLiteral("exited with code 1")));
         QVERIFY(!QFile::exists(job(broken).output_file));

@@ -18,8 +18,9 @@
 //   hang=1             after the output, sleep until killed
 //   write_output=1     write a small file at the output path (the last argument)
 //   exit_code=N        exit with N
-//   fail_output=TEXT   exit with 1, writing nothing, when the output path (the last argument)
-//                      contains TEXT: one job of a queue fails, the others run as the rest says
+//   fail_output=TEXT   when the output path (the last argument) contains TEXT: after the
+//                      transcript, write nothing and exit with 1 (one job of a queue fails
+//                      part-way, the others run as the rest says)
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -177,11 +178,6 @@ int main(int argc, char** argv) {
                    QByteArray::number(own) + ' ' + QByteArray::number(child));
     }
 
-    const QString fail_output = scenario.value(QStringLiteral("fail_output"));
-    if (!fail_output.isEmpty() && !args.isEmpty() && args.last().contains(fail_output)) {
-        std::puts("Error: the stand-in was told to fail this output");
-        return 1;
-    }
     int exit_code = 0;
     const QString transcript = scenario.value(QStringLiteral("transcript"));
     if (!transcript.isEmpty()) {
@@ -192,6 +188,11 @@ int main(int argc, char** argv) {
     }
     if (scenario.contains(QStringLiteral("progress_lines")))
         print_progress_lines(scenario.value(QStringLiteral("progress_lines")).toInt());
+    const QString fail_output = scenario.value(QStringLiteral("fail_output"));
+    if (!fail_output.isEmpty() && !args.isEmpty() && args.last().contains(fail_output)) {
+        std::puts("Error: the stand-in was told to fail this output");
+        return 1;
+    }
     if (scenario.value(QStringLiteral("write_output")) == QLatin1String("1") && !args.isEmpty())
         write_file(args.last(), "fake mp4");
     if (scenario.value(QStringLiteral("hang")) == QLatin1String("1"))
