@@ -157,6 +157,43 @@ private slots:
         QCOMPARE(Config(tmp.filePath("config.toml")).log_level(), level);
     }
 
+    // Jobs at once: a whole number from 1 to the number of cores; anything else is not a reason
+    // to run more MP4Box processes than the machine has cores, or none.
+    void jobs_at_once_reading_data() {
+        const int cores = Config::max_jobs_at_once();
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("count");
+        QTest::newRow("absent") << QByteArray() << 1;
+        QTest::newRow("one") << QByteArray("jobs_at_once = 1") << 1;
+        QTest::newRow("the cores") << "jobs_at_once = " + QByteArray::number(cores) << cores;
+        QTest::newRow("more than the cores") << QByteArray("jobs_at_once = 4096") << cores;
+        QTest::newRow("zero") << QByteArray("jobs_at_once = 0") << 1;
+        QTest::newRow("negative") << QByteArray("jobs_at_once = -2") << 1;
+        QTest::newRow("a fraction") << QByteArray("jobs_at_once = 1.5") << 1;
+        QTest::newRow("text") << QByteArray("jobs_at_once = '2'") << 1;
+    }
+    void jobs_at_once_reading() {
+        QFETCH(QByteArray, value);
+        QFETCH(int, count);
+        QTemporaryDir tmp;
+        write_file(tmp.filePath("config.toml"),
+                   "[general]\nconfig_version = 1\n[output]\n" + value + "\n");
+        QCOMPARE(Config(tmp.filePath("config.toml")).output_jobs_at_once(), count);
+    }
+
+    void jobs_at_once_is_stored_with_its_comment() {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath("config.toml");
+        Config conf(path);
+        conf.set_output_jobs_at_once(4096);
+        conf.save();
+        const QByteArray text = read_file(path);
+        QVERIFY(text.contains("# How many queued jobs run at the same time"));
+        QVERIFY(text.contains("\njobs_at_once = " + QByteArray::number(Config::max_jobs_at_once()) +
+                              "\n"));
+        QCOMPARE(Config(path).output_jobs_at_once(), Config::max_jobs_at_once());
+    }
+
     void values_of_unexpected_types_read_as_defaults() {
         QTemporaryDir tmp;
         write_file(tmp.filePath("config.toml"),

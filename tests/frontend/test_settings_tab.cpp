@@ -64,6 +64,7 @@ private slots:
         conf.set_mp4box_path(QString());
         conf.set_audio_preset_titles({});
         conf.set_subtitle_preset_titles({});
+        conf.set_output_jobs_at_once(1);
         conf.save();
         color_scheme().unset();
         g_errors.clear();
@@ -176,6 +177,21 @@ private slots:
         QCOMPARE(LOG().log_level(), running);
     }
 
+    // Jobs at once: shown from the file, offered from 1 to the number of cores, stored on Save.
+    void jobs_at_once_is_shown_and_saved() {
+        const int cores = Config::max_jobs_at_once();
+        Conf().set_output_jobs_at_once(cores);
+        GeneralSettingsTab page;
+        QCOMPARE(page.jobs_at_once_spin->value(), cores);
+        QCOMPARE(page.jobs_at_once_spin->minimum(), 1);
+        QCOMPARE(page.jobs_at_once_spin->maximum(), cores);
+        page.jobs_at_once_spin->setValue(1);
+        QCOMPARE(Conf().output_jobs_at_once(), cores); // nothing stored before Save
+        QTest::mouseClick(page.save_btn, Qt::LeftButton);
+        QCOMPARE(Conf().output_jobs_at_once(), 1);
+        QVERIFY(config_text().contains(QStringLiteral("\njobs_at_once = 1\n")));
+    }
+
     void failed_save_is_reported_and_tells_no_page() {
         GeneralSettingsTab page;
         const QString config_path = Conf().config_path();
@@ -247,8 +263,8 @@ private slots:
         QTest::addColumn<QByteArray>("scenario");
         QTest::addColumn<QString>("shown"); // the start of the label's text
         QTest::newRow("MP4Box") << FAKE_MP4BOX << VERSION_SCENARIO << FAKE_VERSION;
-        QTest::newRow("not found") << "" << QByteArray()
-                                   << "No program named \"mp4box\" is on the PATH.";
+        QTest::newRow("not found")
+            << "" << QByteArray() << "No program named \"mp4box\" is on the PATH.";
         QTest::newRow("not MP4Box")
             << FAKE_MP4BOX << QByteArray()
             << QStringLiteral("\"%1\" printed nothing for -version").arg(FAKE_MP4BOX);
