@@ -60,6 +60,7 @@ private slots:
         QFile::remove(QDir(CONFIG_DIR()).filePath("queue.db"));
         _notices.clear();
         Conf().set_output_notify_finished(true);
+        Conf().set_output_jobs_at_once(1);
         open_page();
     }
     void cleanup() {
@@ -155,6 +156,40 @@ private slots:
                                   20000);
         QTRY_VERIFY(!_page->runner->has_workers());
         QCOMPARE(_notices, notices);
+    }
+
+    // Two jobs at once: both rows run with a progress and a time of their own; the queue is
+    // announced finished once, after the last job.
+    void two_rows_progress_together() {
+        if (Config::max_jobs_at_once() < 2)
+            QSKIP("one processor core: the setting offers one job at a time");
+        Conf().set_output_jobs_at_once(2);
+        use_scenario("full_example.txt", "line_delay_ms=3\n");
+        QList<QUuid> ids;
+        for (int i = 0; i < 3; ++i)
+            ids << _queue->add_job(job_writing(_tmp.filePath(QStringLiteral("two%1.mp4").arg(i))));
+        _page->start_button->click();
+        const auto progress = [this](int row) {
+            return _page->queue_model->index(row, JobTableModel::PROGRESS).data().toString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(_page->queue_model->status_at(0) == JobStatus::PROCESSING &&
+                                     _page->queue_model->status_at(1) == JobStatus::PROCESSING &&
+                                     progress(0) != QStringLiteral("0.0%") &&
+                                     progress(1) != QStringLiteral("0.0%"),
+                                 10000);
+        QCOMPARE(_page->counters_label->text(),
+                 QStringLiteral("Queue: 3 jobs | 1 queued | 2 processing"));
+        QVERIFY(!time_cell(0).isEmpty() && !time_cell(1).isEmpty());
+        QVERIFY(!_page->queue_model->index(0, JobTableModel::PROGRESS)
+                     .data(Qt::ToolTipRole)
+                     .toString()
+                     .isEmpty()); // the stage
+        QTRY_COMPARE_WITH_TIMEOUT(_page->start_button->text(), QStringLiteral("Start Queue"),
+                                  20000);
+        for (const QUuid& id : ids)
+            QCOMPARE(_queue->get_job(id)->status, JobStatus::COMPLETED);
+        QTRY_VERIFY(!_page->runner->has_workers());
+        QCOMPARE(_notices, QStringList{"Queue finished|3 jobs completed, 0 failed"});
     }
 
     void stopping_the_queue_announces_nothing() {
