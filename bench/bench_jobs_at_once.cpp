@@ -37,7 +37,8 @@ bool make_input(const QString& path) {
     if (ffmpeg.isEmpty())
         return false;
     const QString part = path + QStringLiteral(".part");
-    for (int seconds = 40; seconds <= 320; seconds *= 2) {
+    // About 20 MB a second: 11 s reach the size, with room for another ffmpeg's noise.
+    for (int seconds = 11; seconds <= 80; seconds *= 2) {
         std::printf("  making %s (%d s of 720p noise)\n", qPrintable(path), seconds);
         std::fflush(stdout);
         const int code = QProcess::execute(ffmpeg, {"-v",
