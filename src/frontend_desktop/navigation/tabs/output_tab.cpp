@@ -302,10 +302,11 @@ void OutputTab::stop_queue() {
 }
 
 void OutputTab::_on_runner_ended(bool ran_out) {
-    // A Start since the last worker ended has the queue running again: nothing ran out.
+    // A Start since the last worker ended has the queue running again, a Stop unchecked the
+    // button: either way there is nothing to announce.
     if (ran_out && !runner->is_started() && start_button->isChecked()) {
         // A job added after the workers last looked keeps the queue going.
-        if (!queue_manager.get_queued_jobs().empty() && start_button->isChecked()) {
+        if (!queue_manager.get_queued_jobs().empty()) {
             _start_runner();
         } else {
             stop_queue();
