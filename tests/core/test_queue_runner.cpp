@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <mutex>
 
 using namespace quillane;
 
@@ -36,9 +37,18 @@ class TestQueueRunner : public QObject {
     std::unique_ptr<QueueManager> _queue;
     std::atomic<int> _jobs_at_once{2};
     std::unique_ptr<QueueRunner> _runner;
-    // What the runner's signals said, heard on this thread.
-    QList<bool> _ends;
-    int _finished = 0;
+    // What the runner's signals said, heard on the workers' threads.
+    mutable std::mutex _heard_mutex;
+    QList<bool> _heard_ends;
+    int _heard_finished = 0;
+    QList<bool> ends() const {
+        std::lock_guard lock(_heard_mutex);
+        return _heard_ends;
+    }
+    int finished() const {
+        std::lock_guard lock(_heard_mutex);
+        return _heard_finished;
+    }
 
     QUuid add(const QString& name) {
         MuxJob job;
@@ -57,6 +67,22 @@ private slots:
         _runner = std::make_unique<QueueRunner>(
             *_queue, [] { return QStringLiteral(FAKE_MP4BOX); },
             [this] { return _jobs_at_once.load(); });
+        _heard_ends.clear();
+        _heard_finished = 0;
+        connect(
+            _runner.get(), &QueueRunner::ended, this,
+            [this](bool ran_out) {
+                std::lock_guard lock(_heard_mutex);
+                _heard_ends << ran_out;
+            },
+            Qt::DirectConnection);
+        connect(
+            _runner.get(), &QueueRunner::job_finished, this,
+            [this] {
+                std::lock_guard lock(_heard_mutex);
+                ++_heard_finished;
+            },
+            Qt::DirectConnection);
     }
     void cleanup() {
         _runner.reset();
@@ -73,16 +99,16 @@ private slots:
         _runner->start();
         QTRY_COMPARE(_runner->running_jobs(), 2);
         QCOMPARE(status(third), JobStatus::QUEUED);
-        QTRY_COMPARE_WITH_TIMEOUT(_ends.size(), 1, 20000);
-        QCOMPARE(_ends[0], true);
-        QCOMPARE(_finished, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(ends().size(), 1, 20000);
+        QCOMPARE(ends()[0], true);
+        QCOMPARE(finished(), 3);
         for (const QUuid& id : {first, second, third})
             QCOMPARE(status(id), JobStatus::COMPLETED);
         QVERIFY(before(job(second).started_at, job(first).completed_at));
         QVERIFY(!_runner->is_started());
         QVERIFY(!_runner->has_workers());
         QTest::qWait(50); // nothing more comes
-        QCOMPARE(_ends.size(), 1);
+        QCOMPARE(ends().size(), 1);
     }
 
     // A job that writes the file of a running job waits for it; a job after it that writes
@@ -149,8 +175,8 @@ private slots:
         QVERIFY(!job(cancelled).error_message);
 
         _runner->cancel_job(kept);
-        QTRY_COMPARE(_ends.size(), 1);
-        QCOMPARE(_ends[0], true);
+        QTRY_COMPARE(ends().size(), 1);
+        QCOMPARE(ends()[0], true);
         QCOMPARE(alive(pids_log), 0);
     }
 
@@ -169,8 +195,8 @@ private slots:
         QCOMPARE(status(first), JobStatus::COMPLETED);
         QCOMPARE(status(second), JobStatus::COMPLETED);
         QCOMPARE(status(waiting), JobStatus::QUEUED);
-        QTRY_COMPARE(_ends.size(), 1);
-        QCOMPARE(_ends[0], false);
+        QTRY_COMPARE(ends().size(), 1);
+        QCOMPARE(ends()[0], false);
     }
 
     // The number of jobs at once read again as jobs end: raised, a second job joins when the
@@ -222,7 +248,7 @@ private slots:
         const QUuid good = add("good.mp4");
         const QUuid later = add("later.mp4");
         _runner->start();
-        QTRY_COMPARE_WITH_TIMEOUT(_ends.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ends().size(), 1, 20000);
         QCOMPARE(status(broken), JobStatus::FAILED);
         QVERIFY(job(broken).error_message->contains(QStringLiteral("exited with code 1")));
         QVERIFY(!QFile::exists(job(broken).output_file));
