@@ -163,10 +163,13 @@ void QueueRunner::join_ended_locked() {
 }
 
 void QueueRunner::add_workers_later() {
-    // Threads are started and joined on the runner's own thread only.
+    // Threads are started and joined on the runner's own thread only. The hop goes through
+    // Qt's queue, which the thread sanitizer cannot see: both ends are marked.
+    handoff_sent(this);
     QMetaObject::invokeMethod(
         this,
         [this] {
+            handoff_received(this);
             std::lock_guard lock(_mutex);
             add_workers_locked();
         },
