@@ -61,6 +61,9 @@ QueueRunner::QueueRunner(QueueManager& queue_manager, VideoMuxer::PathSource mp4
                                  : CountSource([] { return Conf().output_jobs_at_once(); })),
       _listener(std::make_unique<QueueListener>(*this)) {
     _queue_manager.register_callback(_listener.get());
+    // Threads are started and joined on the runner's own thread only.
+    connect(this, &QueueRunner::_workers_wanted, this, &QueueRunner::_add_wanted_workers,
+            Qt::QueuedConnection);
 }
 
 QueueRunner::~QueueRunner() {
@@ -162,18 +165,9 @@ void QueueRunner::join_ended_locked() {
     }
 }
 
-void QueueRunner::add_workers_later() {
-    // Threads are started and joined on the runner's own thread only. The hop goes through
-    // Qt's queue, which the thread sanitizer cannot see: both ends are marked.
-    handoff_sent(this);
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            handoff_received(this);
-            std::lock_guard lock(_mutex);
-            add_workers_locked();
-        },
-        Qt::QueuedConnection);
+void QueueRunner::_add_wanted_workers() {
+    std::lock_guard lock(_mutex);
+    add_workers_locked();
 }
 
 bool QueueRunner::should_end_locked(const Worker&) const {
@@ -211,7 +205,7 @@ void QueueRunner::work(Worker& worker) {
                 _changed.notify_all();
                 // A larger N takes effect as a job ends.
                 if (_started && _live_workers < jobs_at_once())
-                    add_workers_later();
+                    emit _workers_wanted();
                 continue;
             }
             const bool others_run = std::any_of(_workers.begin(), _workers.end(),

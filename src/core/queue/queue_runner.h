@@ -61,6 +61,9 @@ signals:
     void job_failed(const QUuid& job_id, const QString& error);
     // The last worker has ended. ran_out: the queue had no job left to take (not a stop).
     void ended(bool ran_out);
+    // A job ended while fewer workers run than N asks for: more are started on the runner's
+    // thread.
+    void _workers_wanted();
 
 private:
     struct Worker;
@@ -74,7 +77,7 @@ private:
     // Starts workers until N run (while started); ended workers are joined first.
     void add_workers_locked();
     void join_ended_locked();
-    void add_workers_later();
+    void _add_wanted_workers();
 
     QueueManager& _queue_manager;
     const VideoMuxer::PathSource _mp4box_path;
