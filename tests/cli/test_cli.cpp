@@ -272,6 +272,12 @@ private slots:
     }
 
     void signal_mid_run() {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        QSKIP("the thread sanitizer's runtime holds back the signal while the program waits; "
+              "the normal and address builds run this case");
+#endif
+#endif
         QFETCH(int, signal);
         MediaFolder season(SEASON);
         QCOMPARE(cli({"add", season.path("Show.S01E01.mp4")}).status, 0);
