@@ -378,22 +378,9 @@ void QueueManager::clear_completed() {
 }
 
 void QueueManager::cancel_job(const QUuid& job_id) {
-    MuxJob copy;
-    std::vector<QueueCallback*> listeners;
-    SaveFailure failure;
-    {
-        // Check and change under one lock, so a job the worker finishes this very moment is
-        // never turned from COMPLETED into CANCELLED.
-        std::lock_guard lock(_mutex);
-        const auto it = _jobs.constFind(job_id);
-        if (it == _jobs.constEnd() || !is_active_status(it->status))
-            return;
-        apply_status_locked(job_id, JobStatus::CANCELLED, std::nullopt, copy, failure);
-        listeners = _callbacks;
-    }
-    for (QueueCallback* cb : listeners)
-        cb->on_job_status_changed(copy);
-    notify_save_failure(listeners, failure);
+    // Checked and changed under one lock, so a job the worker finishes this very moment is never
+    // turned from COMPLETED into CANCELLED.
+    change_status_if(job_id, JobStatus::CANCELLED, std::nullopt, is_active_status);
 }
 
 bool QueueManager::move_jobs(const QList<QUuid>& job_ids, int row) {
