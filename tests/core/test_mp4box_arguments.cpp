@@ -31,22 +31,25 @@ SubtitleState subtitle(const QString& file, std::optional<int> track_id = {}) {
 }
 
 // The RIFF header of an AVI with streams of these kinds ("vids", "auds", ...), as far as
-// MP4Box's numbering needs it: the header list and, in each stream list, the stream header.
-QByteArray avi_header(const QStringList& kinds) {
-    const auto le32 = [](quint32 value) {
-        QByteArray bytes(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = char(value >> (8 * i));
-        return bytes;
-    };
-    const auto chunk = [&](const QByteArray& id, const QByteArray& data) {
-        return id + le32(quint32(data.size())) + data + QByteArray(data.size() % 2, '\0');
-    };
+// MP4Box's numbering needs it: the header list and, in each stream list, the stream header;
+// `tail` ends the header list as it is.
+QByteArray le32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (8 * i));
+    return bytes;
+}
+QByteArray chunk(const QByteArray& id, const QByteArray& data) {
+    return id + le32(quint32(data.size())) + data + QByteArray(data.size() % 2, '\0');
+}
+QByteArray stream_header(const QString& kind) {
+    return chunk("strh", kind.toLatin1() + QByteArray(52, '\0'));
+}
+QByteArray avi_header(const QStringList& kinds, const QByteArray& tail = {}) {
     QByteArray headers = chunk("avih", QByteArray(56, '\0'));
     for (const QString& kind : kinds)
-        headers += chunk("LIST", "strl" + chunk("strh", kind.toLatin1() + QByteArray(52, '\0')) +
-                                     chunk("strf", QByteArray(5, '\0')));
-    return chunk("RIFF", "AVI " + chunk("LIST", "hdrl" + headers) + chunk("JUNK", "x"));
+        headers += chunk("LIST", "strl" + stream_header(kind) + chunk("strf", QByteArray(5, '\0')));
+    return chunk("RIFF", "AVI " + chunk("LIST", "hdrl" + headers + tail) + chunk("JUNK", "x"));
 }
 
 // Only the values of the "-add" pairs.
@@ -197,6 +200,47 @@ private slots:
         // Without a track id the first audio stream, as ever.
         job.audio_tracks[0].track_id.reset();
         QCOMPARE(inputs(build()), QStringList{path + "#audio:lang=:name="});
+    }
+
+    // Chunk sizes near 4 GiB end the walk, on builds where sizes are 32 bits too: no endless
+    // loop, no read before the header.
+    void avi_chunk_sizes_near_4_gib_end_the_walk_data() {
+        QTest::addColumn<QStringList>("streams");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("mediainfo_id");
+        QTest::addColumn<QString>("selector"); // empty: refused
+        const QStringList video_audio = {"vids", "auds"};
+        for (const quint32 size : {0xFFFFFFFFu, 0xFFFFFFF8u, 0xFFFFFFF0u, 0x80000000u}) {
+            const QByteArray junk = "JUNK" + le32(size) + "junk";
+            QTest::newRow(qPrintable(QStringLiteral("junk of %1 bytes after").arg(size)))
+                << video_audio << junk << 1 << "#2";
+            QTest::newRow(qPrintable(QStringLiteral("a last stream list of %1 bytes").arg(size)))
+                << QStringList{"vids"} << "LIST" + le32(size) + "strl" + stream_header("auds")
+                << 1 << "#2";
+            QTest::newRow(qPrintable(QStringLiteral("a stream beyond %1 bytes").arg(size)))
+                << video_audio << junk + chunk("LIST", "strl" + stream_header("auds")) << 2 << "";
+        }
+    }
+    void avi_chunk_sizes_near_4_gib_end_the_walk() {
+        QFETCH(QStringList, streams);
+        QFETCH(QByteArray, tail);
+        QFETCH(int, mediainfo_id);
+        QFETCH(QString, selector);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.avi"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(avi_header(streams, tail));
+        file.close();
+        MuxJob job;
+        job.audio_tracks = {audio(path, false, mediainfo_id)};
+        const auto build = [&job] {
+            return build_mp4box_arguments(job, QString(), [](const QString&) { return QString(); });
+        };
+        if (selector.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(QuillaneError, build());
+        else
+            QCOMPARE(inputs(build()), QStringList{path + selector + ":lang=:name="});
     }
 
     void avi_test_file_audio_is_track_2() {

@@ -29,15 +29,22 @@ std::optional<std::vector<QByteArray>> stream_types(QFile& file) {
         return std::nullopt;
     const QByteArray headers = file.read(size - 4);
     std::vector<QByteArray> types;
-    for (qsizetype at = 0; at + 8 <= headers.size();) {
-        const quint32 chunk = le32(headers, at + 4);
-        if (headers.mid(at, 4) == "LIST" && headers.mid(at + 8, 4) == "strl") {
+    // Offsets and sizes in 64 bits: a chunk size near 4 GiB must not wrap a 32-bit qsizetype
+    // into a loop or a read before the buffer. A chunk that claims more than is left ends the walk.
+    const quint64 end = quint64(headers.size());
+    for (quint64 at = 0; at + 8 <= end;) {
+        const qsizetype here = qsizetype(at);
+        const quint64 chunk = le32(headers, here + 4);
+        if (headers.mid(here, 4) == "LIST" && headers.mid(here + 8, 4) == "strl") {
             // "strl", then the "strh" chunk: its id and size, then the stream's fccType.
-            if (at + 24 > headers.size() || headers.mid(at + 12, 4) != "strh")
+            if (at + 24 > end || headers.mid(here + 12, 4) != "strh")
                 return std::nullopt;
-            types.push_back(headers.mid(at + 20, 4));
+            types.push_back(headers.mid(here + 20, 4));
         }
-        at += 8 + qsizetype(chunk) + (chunk & 1); // chunks are padded to even sizes
+        const quint64 padded = chunk + (chunk & 1); // chunks are padded to even sizes
+        if (padded >= end - at - 8)
+            break;
+        at += 8 + padded;
     }
     return types;
 }
