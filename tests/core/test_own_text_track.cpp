@@ -112,6 +112,52 @@ private slots:
         QCOMPARE(checked.track->get(QStringLiteral("count_of_elements")), elements);
     }
 
+    // MP4Box opens the index's name with ".sub" in lower case, nothing else: a picture file
+    // whose letter case differs is refused with the reason where the file system minds case.
+    void vobsub_pictures_are_found_as_mp4box_finds_them_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QString>("problem"); // empty: a track
+        const QString rename = QStringLiteral(
+            "MP4Box cannot open its pictures: they are in %1, and MP4Box reads only %2 (the "
+            "letter case differs). Rename the file to %2.");
+        QTest::newRow("lower case") << "X.idx" << QStringList{"X.sub"} << "";
+        QTest::newRow("index in capitals") << "X.IDX" << QStringList{"X.sub"} << "";
+        QTest::newRow("dots in the name") << "X.forced.de.Idx" << QStringList{"X.forced.de.sub"}
+                                          << "";
+        QTest::newRow("both cases") << "X.idx" << QStringList{"X.SUB", "X.sub"} << "";
+        QTest::newRow("pictures in capitals")
+            << "X.idx" << QStringList{"X.SUB"} << rename.arg("X.SUB", "X.sub");
+        QTest::newRow("both in capitals")
+            << "X.IDX" << QStringList{"X.SUB"} << rename.arg("X.SUB", "X.sub");
+        QTest::newRow("mixed case") << "X.idx" << QStringList{"X.Sub"}
+                                    << rename.arg("X.Sub", "X.sub");
+        QTest::newRow("the name's case differs")
+            << "Movie.idx" << QStringList{"movie.sub"} << rename.arg("movie.sub", "Movie.sub");
+        QTest::newRow("another name") << "X.idx" << QStringList{"Y.sub"}
+                                      << "It is not a VobSub index: its pictures, X.sub, are not "
+                                         "beside it.";
+    }
+    void vobsub_pictures_are_found_as_mp4box_finds_them() {
+        QFETCH(QString, index);
+        QFETCH(QStringList, pictures);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const auto write_in = [&dir](const QString& name, const QByteArray& content) {
+            QFile file(dir.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+        };
+        QVERIFY(write_in(QStringLiteral("probe.sub"), "x"));
+        if (QFile::exists(dir.filePath(QStringLiteral("PROBE.SUB"))))
+            QSKIP("This file system ignores letter case, as MP4Box's file opening then does");
+        QVERIFY(write_in(index, IDX_FIRST_LINE + IDX_PICTURE));
+        for (const QString& name : pictures)
+            QVERIFY(write_in(name, QByteArray(2048, '\0')));
+        const OwnTextTrack checked = read_own_text_track(dir.filePath(index));
+        QCOMPARE(checked.problem, problem);
+        QCOMPARE(checked.track.has_value(), problem.isEmpty());
+    }
+
     void other_files_are_left_to_mediainfo() {
         for (const char* name : {"subs_utf8.srt", "subs_text.mp4", "audio.ac3", "x.sub"})
             QVERIFY2(!has_own_text_check(kFormats + name), name);

@@ -1,9 +1,11 @@
 // Runs the real MP4Box when it is on the PATH and checks the file it writes with MediaInfo.
 #include "core/media/media_info.h"
+#include "core/media/own_text_track.h"
 #include "core/process/mp4box_check.h"
 #include "core/mux/video_muxer.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,6 +89,41 @@ private slots:
             for (const auto& [key, value] : menu.to_data())
                 chapters += QRegularExpression("^\\d\\d_\\d\\d_\\d{5}$").match(key).hasMatch();
         QCOMPARE(chapters, 3);
+    }
+
+    // Our check of a VobSub index accepts exactly the namings MP4Box can import, so its
+    // refusals are true (the file system here minds letter case).
+    void vobsub_check_agrees_with_mp4box_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("pictures");
+        QTest::newRow("lower case") << "X.idx" << "X.sub";
+        QTest::newRow("index in capitals") << "X.IDX" << "X.sub";
+        QTest::newRow("pictures in capitals") << "X.idx" << "X.SUB";
+        QTest::newRow("both in capitals") << "X.IDX" << "X.SUB";
+        QTest::newRow("mixed case") << "X.idx" << "X.Sub";
+        QTest::newRow("the name's case differs") << "X.idx" << "x.sub";
+    }
+    void vobsub_check_agrees_with_mp4box() {
+        QFETCH(QString, index);
+        QFETCH(QString, pictures);
+        const QString mp4box = find_mp4box();
+        if (mp4box.isEmpty())
+            QSKIP("MP4Box is not on the PATH: the real-mp4box test did not run");
+        QTemporaryDir tmp;
+        const QString formats = QStringLiteral(QUILLANE_TEST_DATA "/formats/subs_vobsub.");
+        QVERIFY(QFile::copy(formats + "idx", tmp.filePath(index)));
+        QVERIFY(QFile::copy(formats + "sub", tmp.filePath(pictures)));
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(mp4box, {"-add", tmp.filePath(index), "-new", tmp.filePath("out.mp4")});
+        QVERIFY(run.waitForFinished(60000));
+        const bool imported = run.exitCode() == 0 && QFile::exists(tmp.filePath("out.mp4"));
+        const OwnTextTrack checked = read_own_text_track(tmp.filePath(index));
+        QVERIFY2(checked.track.has_value() == imported,
+                 qPrintable(QStringLiteral("MP4Box %1, our check: %2\n%3")
+                                .arg(imported ? "imports it" : "does not",
+                                     checked.problem.isEmpty() ? "a track" : checked.problem,
+                                     QString::fromLocal8Bit(run.readAll()))));
     }
 };
 

@@ -15,16 +15,24 @@ OwnTextTrack refused(const QString& why) {
     return {std::nullopt, QStringLiteral("It is not a VobSub index: %1.").arg(why)};
 }
 
-// The .sub beside the index, in the letter case it has on disk.
-QString picture_file(const QString& index_path) {
+// Why MP4Box will not find the index's pictures, in a sentence; empty when it will. MP4Box opens
+// the index's name with its last suffix replaced by ".sub" in lower case (X.IDX reads X.sub) and
+// nothing else, so X.SUB beside X.idx is found only where the file system ignores letter case.
+// The check opens that same name, and so finds what MP4Box will.
+QString missing_pictures(const QString& index_path) {
     const QFileInfo index(index_path);
-    for (const char* suffix : {".sub", ".SUB", ".Sub"}) {
-        const QString candidate = index.dir().filePath(index.completeBaseName() +
-                                                       QLatin1String(suffix));
-        if (QFileInfo(candidate).isFile())
-            return candidate;
+    const QString wanted = index.completeBaseName() + QStringLiteral(".sub");
+    const QDir folder = index.dir();
+    if (QFileInfo(folder.filePath(wanted)).isFile())
+        return QString();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("MP4Box cannot open its pictures: they are in %1, and MP4Box "
+                                  "reads only %2 (the letter case differs). Rename the file to %2.")
+                .arg(name, wanted);
     }
-    return QString();
+    return QStringLiteral("It is not a VobSub index: its pictures, %1, are not beside it.")
+        .arg(wanted);
 }
 } // namespace
 
@@ -46,9 +54,8 @@ OwnTextTrack read_vobsub_index(const QString& file_path) {
     if (pictures == 0)
         return refused(QStringLiteral("it lists no picture (no \"timestamp: ..., filepos: ...\" "
                                       "line)"));
-    if (picture_file(file_path).isEmpty())
-        return refused(QStringLiteral("its pictures, %1.sub, are not beside it")
-                           .arg(QFileInfo(file_path).completeBaseName()));
+    if (const QString missing = missing_pictures(file_path); !missing.isEmpty())
+        return {std::nullopt, missing};
     MediaInfoTrack track(QStringLiteral("Text"));
     track.add_rendering(QStringLiteral("format"), QStringLiteral("VobSub"));
     track.add_rendering(QStringLiteral("count_of_elements"), QString::number(pictures));
