@@ -363,6 +363,60 @@ private slots:
         QVERIFY(!q.remove_if_not_processing(QUuid::createUuid()));
     }
 
+    // A selection goes in one call and one store transaction, whatever its size: a running job
+    // in it stays, and the rows left are renumbered in that same call.
+    void remove_unless_processing_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<int>("store_calls");
+        // Jobs 0..5: QUEUED, PROCESSING, COMPLETED, FAILED, CANCELLED, QUEUED.
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5} << QStringList{"1"} << 1;
+        QTest::newRow("scattered, last first") << QList<int>{5, 2, 0} << QStringList{"1", "3", "4"}
+                                               << 1;
+        QTest::newRow("a job twice") << QList<int>{3, 3} << QStringList{"0", "1", "2", "4", "5"}
+                                     << 1;
+        QTest::newRow("only the running job") << QList<int>{1}
+                                              << QStringList{"0", "1", "2", "3", "4", "5"} << 0;
+        QTest::newRow("unknown ids") << QList<int>{-1, -1}
+                                     << QStringList{"0", "1", "2", "3", "4", "5"} << 0;
+    }
+    void remove_unless_processing() {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, left);
+        QFETCH(int, store_calls);
+        struct CountingStore : MemoryStore {
+            int removals = 0;
+            void delete_jobs(const QList<QUuid>& ids, const QList<QUuid>& order) override {
+                ++removals;
+                MemoryStore::delete_jobs(ids, order);
+            }
+        };
+        auto store = std::make_unique<CountingStore>();
+        CountingStore* s = store.get();
+        QueueManager q;
+        q.enable_persistence(std::move(store));
+        QList<QUuid> ids;
+        for (const char* name : {"0", "1", "2", "3", "4", "5"})
+            ids << q.add_job(job_named(name));
+        q.update_job_status(ids[1], JobStatus::PROCESSING);
+        q.update_job_status(ids[2], JobStatus::COMPLETED);
+        q.update_job_status(ids[3], JobStatus::FAILED);
+        q.update_job_status(ids[4], JobStatus::CANCELLED);
+        QList<QUuid> selection;
+        QList<QUuid> expected_removed;
+        for (int i : selected) {
+            selection << (i < 0 ? QUuid::createUuid() : ids[i]);
+            if (i >= 0 && i != 1 && !expected_removed.contains(ids[i]))
+                expected_removed << ids[i];
+        }
+        QCOMPARE(q.remove_unless_processing(selection), expected_removed);
+        QCOMPARE(s->removals, store_calls);
+        QCOMPARE(outputs(q.get_all_jobs()), left);
+        QCOMPARE(s->rows.size(), size_t(left.size()));
+        for (const MuxJob& job : q.get_all_jobs())
+            QCOMPARE(s->rows[job.job_id].position, int(left.indexOf(job.output_file)));
+    }
+
     void clear_completed_keeps_active_jobs_in_order() {
         auto store = std::make_unique<MemoryStore>();
         MemoryStore* s = store.get();

@@ -301,11 +301,13 @@ void QueueManager::update_job_progress(const QUuid& job_id, double progress,
 }
 
 void QueueManager::remove_jobs_locked(const QList<QUuid>& job_ids, SaveFailure& failure) {
+    const QSet<QUuid> removed(job_ids.cbegin(), job_ids.cend());
     for (const QUuid& id : job_ids) {
         _jobs.remove(id);
         _runs.remove(id);
-        _queue_order.removeAll(id);
     }
+    // One pass over the order, however many go: a selection of thousands stays quick.
+    _queue_order.removeIf([&removed](const QUuid& id) { return removed.contains(id); });
     // Owed on failure: the rows behind a removed one moved up, so all are written again.
     store_locked(
         job_ids + _queue_order, [&] { _storage->delete_jobs(job_ids, _queue_order); }, failure);
@@ -323,18 +325,31 @@ void QueueManager::remove_job(const QUuid& job_id) {
 }
 
 bool QueueManager::remove_if_not_processing(const QUuid& job_id) {
+    return !remove_unless_processing({job_id}).isEmpty();
+}
+
+QList<QUuid> QueueManager::remove_unless_processing(const QList<QUuid>& job_ids) {
+    QList<QUuid> removed;
     std::vector<QueueCallback*> listeners;
     SaveFailure failure;
     {
         std::lock_guard lock(_mutex);
-        const auto it = _jobs.constFind(job_id);
-        if (it == _jobs.constEnd() || it->status == JobStatus::PROCESSING)
-            return false;
-        remove_jobs_locked({job_id}, failure);
+        QSet<QUuid> taken;
+        for (const QUuid& id : job_ids) {
+            const auto it = _jobs.constFind(id);
+            if (it != _jobs.constEnd() && it->status != JobStatus::PROCESSING &&
+                !taken.contains(id)) {
+                taken.insert(id);
+                removed.append(id);
+            }
+        }
+        if (removed.isEmpty())
+            return removed;
+        remove_jobs_locked(removed, failure);
         listeners = _callbacks;
     }
     notify_save_failure(listeners, failure);
-    return true;
+    return removed;
 }
 
 bool QueueManager::replace_job(const QUuid& old_id, const QUuid& new_id) {

@@ -104,6 +104,9 @@ public:
     // job a worker takes meanwhile is never removed from under its MP4Box. Returns whether it
     // was removed (false also for an unknown id).
     bool remove_if_not_processing(const QUuid& job_id);
+    // remove_if_not_processing for a selection at once: one lock, one store call (one
+    // transaction), however many jobs. Returns the ids removed, in the order given.
+    QList<QUuid> remove_unless_processing(const QList<QUuid>& job_ids);
     // An edited job taking the place of its original: unless old_id is PROCESSING, removes it
     // and puts new_id (already added) where it stood, under one lock and in one store
     // transaction. Returns false, changing nothing, when old_id is PROCESSING or either job is

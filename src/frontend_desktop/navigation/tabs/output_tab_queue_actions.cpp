@@ -148,13 +148,10 @@ void OutputTab::_remove_selected() {
     if (QMessageBox::question(this, QStringLiteral("Remove Jobs"), question,
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    for (const QUuid& id : ids) {
-        // A job that started meanwhile keeps running and stays.
-        if (!queue_manager.remove_if_not_processing(id))
-            continue;
+    // One call for the lot; a job that started meanwhile keeps running and stays.
+    for (const QUuid& id : queue_manager.remove_unless_processing(ids))
         if (QTimer* pending = cancel_timers.take(id))
             pending->deleteLater();
-    }
     rebuild_table();
 }
 
