@@ -6,6 +6,10 @@
 #include "core/storage/sqlite_connection.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -175,11 +179,94 @@ private slots:
             }
             QCOMPARE(rows(db_path()), QStringList{killed ? "child.mp4 FAILED 0"
                                                          : "child.mp4 PROCESSING 0"});
+            if (!killed) {
+                // A live owner on this computer keeps its lock, whatever the user says.
+                QVERIFY(queue.can_take_over());
+                const std::optional<QString> refused = queue.take_over_file();
+                QVERIFY(refused && refused->startsWith(QStringLiteral(
+                                       "The queue cannot be taken over: a process on this "
+                                       "computer still holds its lock file")));
+                QVERIFY(!queue.runs_jobs());
+                QCOMPARE(rows(db_path()), QStringList{"child.mp4 PROCESSING 0"});
+            }
         }
         if (!killed) {
             owner.kill();
             QVERIFY(owner.waitForFinished(30000));
         }
+    }
+
+    // A window that crashed on another computer sharing the folder leaves a lock nothing here
+    // can prove stale: the notice names the lock file and what it records, and once the user
+    // says that window is gone the queue is taken over, with the jobs added meanwhile.
+    void lock_left_on_another_host_is_named_and_taken_over() {
+        {
+            QueueManager earlier;
+            earlier.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+            earlier.add_job(job_named(QStringLiteral("stored.mp4")));
+        }
+        const QString lock_path = db_path() + QStringLiteral(".lock");
+        {
+            QFile lock(lock_path);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write("4242\nquillane\nfar-host\n0123456789abcdef0123456789abcdef\n\n");
+        }
+        QueueManager queue;
+        const std::optional<QString> notice =
+            queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+        QVERIFY(notice);
+        QVERIFY2(notice->contains(QStringLiteral("Its lock file %1 names process 4242 (quillane) "
+                                                 "on host far-host;")
+                                      .arg(QDir::toNativeSeparators(lock_path))),
+                 qPrintable(*notice));
+        QVERIFY(!queue.runs_jobs());
+        QVERIFY(queue.can_take_over());
+        queue.add_job(job_named(QStringLiteral("added.mp4")));
+
+        QCOMPARE(queue.take_over_file(), std::nullopt);
+        QVERIFY(queue.runs_jobs());
+        QVERIFY(!queue.can_take_over());
+        QCOMPARE(queue.get_all_jobs().size(), 2u);
+        QCOMPARE(queue.get_all_jobs()[0].output_file, QStringLiteral("stored.mp4"));
+        QCOMPARE(rows(db_path()), (QStringList{"added.mp4 QUEUED 1", "stored.mp4 QUEUED 0"}));
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        QVERIFY(QLockFile(lock_path).getLockInfo(&pid, &host, &app));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+    }
+
+    // A folder where no lock can be made: the queue is shown, never written, and runs nothing.
+    void unlockable_file_is_only_read() {
+        {
+            QueueManager earlier;
+            earlier.enable_persistence(std::make_unique<QueueStorage>(db_path()));
+            earlier.add_job(job_named(QStringLiteral("stored.mp4")));
+        }
+        QTemporaryDir parent;
+        const QString folder = parent.filePath(QStringLiteral("read-only"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("queue.db"));
+        QVERIFY(QFile::copy(db_path(), path));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const auto writable_again = qScopeGuard([&] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (QFileInfo(folder).isWritable())
+            QSKIP("root writes into read-only folders");
+        const QStringList before = rows(path);
+        QueueManager queue;
+        const std::optional<QString> notice =
+            queue.enable_persistence(std::make_unique<QueueStorage>(path));
+        QVERIFY(notice && notice->startsWith(QStringLiteral("The queue file %1 cannot be locked")
+                                                 .arg(QDir::toNativeSeparators(path))));
+        QVERIFY(!queue.runs_jobs());
+        QVERIFY(!queue.can_take_over());
+        QCOMPARE(queue.get_all_jobs().size(), 1u);
+        const QUuid added = queue.add_job(job_named(QStringLiteral("added.mp4")));
+        QVERIFY(!queue.begin_processing(added));
+        QCOMPARE(rows(path), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
     }
 };
 

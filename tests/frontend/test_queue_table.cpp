@@ -282,6 +282,42 @@ private slots:
         QCOMPARE(rows(), QStringLiteral("a"));
     }
 
+    // A lock left by a window that crashed on another computer: the page offers to take the
+    // queue over, and does so only once the user says that window is gone.
+    void take_over_queue_after_confirmation_data() {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void take_over_queue_after_confirmation() {
+        QFETCH(bool, confirmed);
+        fill("a");
+        _page.reset();
+        _queue.reset();
+        {
+            QFile lock(queue_db() + ".lock");
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write("4242\nquillane\nfar-host\n0123456789abcdef0123456789abcdef\n\n");
+        }
+        open_page();
+        QVERIFY(_page->take_over_button->isVisible());
+        QVERIFY(!_page->start_button->isEnabled());
+        QCOMPARE(rows(), QString());
+        QString asked;
+        ModalAnswers answers;
+        answers.then(answer_with(confirmed ? QMessageBox::Yes : QMessageBox::No, &asked));
+        _page->take_over_button->click();
+        QVERIFY(asked.startsWith(QStringLiteral("Take Over Queue|Take the queue over only when")));
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(_page->take_over_button->isVisible(), !confirmed);
+        QCOMPARE(_page->start_button->isEnabled(), confirmed);
+        QCOMPARE(_queue->runs_jobs(), confirmed);
+        QCOMPARE(rows(), confirmed ? QStringLiteral("a") : QString());
+        _page.reset();
+        _queue.reset();
+        QFile::remove(queue_db() + ".lock");
+    }
+
     void context_menu_fits_the_selection_data() {
         QTest::addColumn<QString>("jobs");
         QTest::addColumn<QList<int>>("selected");

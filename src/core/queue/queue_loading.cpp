@@ -106,16 +106,24 @@ std::optional<QString> QueueManager::attach_locked(std::unique_ptr<QueueStore> s
             return _persistence_notice;
         }
     }
+    _held_file.reset();
     if (!store->owns_file()) {
         _file_owned_elsewhere = true;
+        _held_file = store->location();
         _persistence_notice =
             QStringLiteral("The queue is in use by another Quillane window (%1). This window "
                            "keeps the jobs added to it only until it closes, and does not run "
                            "them: add and start jobs in the other window, or close it and "
-                           "start Quillane again.")
-                .arg(QDir::toNativeSeparators(store->location()));
+                           "start Quillane again. Its lock file %2 names %3; if that window is "
+                           "gone (its computer crashed or was switched off), this window can "
+                           "take the queue over.")
+                .arg(QDir::toNativeSeparators(store->location()),
+                     QDir::toNativeSeparators(store->location() + QStringLiteral(".lock")),
+                     store->lock_holder());
         return _persistence_notice;
     }
+    if (store->is_read_only())
+        return load_read_only_locked(*store);
     _file_owned_elsewhere = false;
     _storage = std::move(store);
     QStringList notices;
@@ -146,6 +154,63 @@ std::optional<QString> QueueManager::attach_locked(std::unique_ptr<QueueStore> s
     if (!notices.isEmpty())
         _persistence_notice = notices.join(QLatin1Char(' '));
     return _persistence_notice;
+}
+
+std::optional<QString> QueueManager::load_read_only_locked(QueueStore& store) {
+    // Shown, never written: the store is not kept, and no job runs from a file that another
+    // window may use without knowing of this one.
+    _file_owned_elsewhere = true;
+    LoadState load;
+    QString problem;
+    try {
+        store.visit_all_jobs([&](StoredJob& row) { load_row_locked(row, load); });
+    } catch (const std::exception& e) {
+        LOG().error(QStringLiteral("Could not read the whole queue file: ") + error_text(e));
+        problem = QStringLiteral(" Not all of it could be read (%1).").arg(error_text(e));
+    }
+    _persistence_notice =
+        QStringLiteral("The queue file %1 cannot be locked (its folder cannot be written), so "
+                       "this window shows its jobs without changing the file, and runs none of "
+                       "them. Jobs added now are kept only until Quillane closes.%2")
+            .arg(QDir::toNativeSeparators(store.location()), problem);
+    return _persistence_notice;
+}
+
+std::optional<QString> QueueManager::take_over_file() {
+    std::optional<QString> notice;
+    SaveFailure failure;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_held_file)
+            return _persistence_notice;
+        const QString path = *_held_file;
+        if (!QueueStorage::remove_lock_left_behind(path))
+            return QStringLiteral("The queue cannot be taken over: a process on this computer "
+                                  "still holds its lock file %1.")
+                .arg(QDir::toNativeSeparators(path + QStringLiteral(".lock")));
+        // The jobs added here meanwhile go behind the stored ones, and into the file.
+        const QHash<QUuid, MuxJob> own = std::exchange(_jobs, {});
+        const QList<QUuid> own_order = std::exchange(_queue_order, {});
+        try {
+            notice = attach_locked(std::make_unique<QueueStorage>(path));
+        } catch (const std::exception& e) {
+            notice = QStringLiteral("The saved queue cannot be opened (%1). Jobs added now are "
+                                    "kept only until Quillane closes.")
+                         .arg(error_text(e));
+        }
+        for (const QUuid& id : own_order) {
+            if (_jobs.contains(id))
+                continue;
+            _jobs.insert(id, own.value(id));
+            _queue_order.append(id);
+            if (_storage)
+                _unsaved.insert(id);
+        }
+        store_locked(
+            {}, [] {}, failure);
+    }
+    notify_reordered(failure);
+    return notice;
 }
 
 void QueueManager::load_row_locked(StoredJob& row, LoadState& load) {

@@ -33,6 +33,7 @@ void QueueManager::disable_persistence() {
     std::lock_guard lock(_mutex);
     _storage.reset();
     _file_owned_elsewhere = false;
+    _held_file.reset();
     // A load read ahead belongs to the store let go of.
     _loaded_ahead = false;
     _read_ahead_error = nullptr;
@@ -41,6 +42,11 @@ void QueueManager::disable_persistence() {
 bool QueueManager::runs_jobs() const {
     std::lock_guard lock(_mutex);
     return !_file_owned_elsewhere;
+}
+
+bool QueueManager::can_take_over() const {
+    std::lock_guard lock(_mutex);
+    return _held_file.has_value();
 }
 
 void QueueManager::register_callback(QueueCallback* callback) {

@@ -79,6 +79,15 @@ public:
     // False while another Quillane window owns the queue file: then begin_processing hands out
     // nothing, so that no job is run twice.
     bool runs_jobs() const;
+    // Whether the store refused at attachment was owned by another window's lock, which
+    // take_over_file may remove.
+    bool can_take_over() const;
+    // Takes the queue file from the window its lock file names, once the user has said that
+    // window is gone (a crash on another computer sharing the folder): the lock file is removed,
+    // unless a process on this computer still holds it, and the file attached as at start. The
+    // jobs added here meanwhile follow the stored ones and are stored. Returns the notice, as
+    // enable_persistence does; runs_jobs() then says whether the queue is this window's.
+    std::optional<QString> take_over_file();
     std::optional<QString> persistence_notice() const;
 
     void register_callback(QueueCallback* callback);
@@ -164,6 +173,7 @@ private:
     // Every job in queue order, as `take` makes of it, under the lock.
     template <class Take> auto _in_queue_order(Take take) const;
     std::optional<QString> attach_locked(std::unique_ptr<QueueStore> store);
+    std::optional<QString> load_read_only_locked(QueueStore& store);
     void load_row_locked(StoredJob& row, LoadState& load);
     // Brings the file in line with what was loaded (statuses, positions); a failed write is
     // owed, and its message returned.
@@ -205,8 +215,11 @@ private:
     RunToken _last_run = 0;
     std::unique_ptr<QueueStore> _storage;
     std::optional<QString> _persistence_notice;
-    // Another Quillane window owns the queue file (see enable_persistence).
+    // Another Quillane window owns the queue file, or it could not be locked (see
+    // enable_persistence): this queue runs no job.
     bool _file_owned_elsewhere = false;
+    // The file whose lock another window holds, for take_over_file.
+    std::optional<QString> _held_file;
     // Jobs whose row in the store is behind memory (saved or deleted since a failed write).
     QSet<QUuid> _unsaved;
     bool _save_failing = false;

@@ -176,6 +176,19 @@ StoredJob read_row(const RowReader& row) {
     return job;
 }
 
+// Who holds a lock file, as it records: "process 4242 (quillane) on host studio".
+QString lock_holder_text(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!lock.getLockInfo(&pid, &host, &app))
+        return QStringLiteral("no process that can be read");
+    return QStringLiteral("process %1%2 on host %3")
+        .arg(pid)
+        .arg(app.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(app),
+             host.isEmpty() ? QStringLiteral("unknown") : host);
+}
+
 } // namespace
 
 QString QueueStorage::default_path() {
@@ -192,20 +205,24 @@ QueueStorage::QueueStorage(const std::optional<QString>& db_path)
     // Quillane that was killed or crashed is taken over at the next start, while a live
     // owner's lock never goes stale by age (stale time 0); on Unix it also holds a native lock
     // on the file, and it works alike on every system Quillane is built for.
-    auto lock = std::make_unique<QLockFile>(_db_path + QStringLiteral(".lock"));
+    auto lock = std::make_unique<QLockFile>(lock_path());
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         _lock = std::move(lock);
     } else if (lock->error() == QLockFile::LockFailedError) {
         _owned_elsewhere = true;
-        LOG().warning(QStringLiteral("The queue file %1 is in use by another Quillane window")
-                          .arg(_db_path));
+        _lock_holder = lock_holder_text(*lock);
+        LOG().warning(QStringLiteral("The queue file %1 is in use by another Quillane window: "
+                                     "its lock file %2 names %3")
+                          .arg(_db_path, lock_path(), _lock_holder));
         return;
     } else {
-        // A folder where no lock file can be made (read only): nothing can be written there
-        // anyway, and the queue is still shown.
-        LOG().warning(QStringLiteral("Cannot lock the queue file %1; using it unlocked")
-                          .arg(_db_path));
+        // No lock file can be made (a read-only folder): unlocked, another window could not know
+        // of this one, so the file is only read.
+        _read_only = true;
+        LOG().warning(QStringLiteral("Cannot make the lock file %1; the queue file is only read")
+                          .arg(lock_path()));
+        return;
     }
     try {
         initialise_schema();
@@ -227,10 +244,27 @@ bool QueueStorage::owns_file() const {
     return !_owned_elsewhere;
 }
 
-void QueueStorage::check_owned() const {
+QString QueueStorage::lock_path() const {
+    return _db_path + QStringLiteral(".lock");
+}
+
+bool QueueStorage::remove_lock_left_behind(const QString& db_path) {
+    QLockFile lock(db_path + QStringLiteral(".lock"));
+    // Refused while a process on this computer still holds the file's native lock.
+    return lock.removeStaleLockFile() || !QFileInfo::exists(db_path + QStringLiteral(".lock"));
+}
+
+void QueueStorage::check_readable() const {
     if (_owned_elsewhere)
         throw QuillaneError(
             QStringLiteral("The queue file %1 is in use by another Quillane window").arg(_db_path));
+}
+
+void QueueStorage::check_owned() const {
+    check_readable();
+    if (_read_only)
+        throw QuillaneError(
+            QStringLiteral("The queue file %1 could not be locked and is only read").arg(_db_path));
 }
 
 namespace {
@@ -419,7 +453,7 @@ std::vector<StoredJob> QueueStorage::load_all_jobs() {
 }
 
 void QueueStorage::visit_all_jobs(const std::function<void(StoredJob&)>& visit) {
-    check_owned();
+    check_readable();
     try {
         visit_rows(visit);
     } catch (const SqliteError& e) {

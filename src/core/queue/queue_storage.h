@@ -20,7 +20,9 @@ namespace quillane {
 // closes it, so the store may be called from any thread. A failed operation rolls back and
 // throws (SqliteError or QuillaneError).
 // One store owns the file at a time, through the lock file "<file>.lock" held while it exists;
-// a store that cannot take it touches nothing (owns_file() is false) and throws on every call.
+// a store whose lock another process holds touches nothing (owns_file() is false) and throws on
+// every call. Where no lock file can be made (a read-only folder) the store only reads
+// (is_read_only()): loading works, every write throws.
 class QueueStorage : public QueueStore {
 public:
     static constexpr int DB_VERSION = 1;
@@ -56,9 +58,19 @@ public:
     std::optional<QString> opening_notice() const override { return _opening_notice; }
     QString location() const override { return _db_path; }
     bool owns_file() const override;
+    bool is_read_only() const override { return _read_only; }
+    QString lock_holder() const override { return _lock_holder; }
+    QString lock_path() const;
+    // Removes the lock file of a window that is gone (a crash on another computer sharing the
+    // folder); the caller has the user's word for it. Refused, returning false, while a process
+    // on this computer still holds the lock.
+    static bool remove_lock_left_behind(const QString& db_path);
 
 private:
+    // Before a write: throws unless the store owns the file and may change it.
     void check_owned() const;
+    // Before a read: throws only when another process owns the file.
+    void check_readable() const;
     void initialise_schema();
     void visit_rows(const std::function<void(StoredJob&)>& visit);
     void back_up_old_version(qint64 current_version);
@@ -72,6 +84,9 @@ private:
     // Held for the store's lifetime.
     std::unique_ptr<QLockFile> _lock;
     bool _owned_elsewhere = false;
+    // What the lock file another process holds says of it (see QueueStore::lock_holder).
+    QString _lock_holder;
+    bool _read_only = false;
     std::optional<QString> _opening_notice;
     // Ids read in another text than the one written (braces, capitals, from elsewhere or from
     // an earlier version), by job. Every write and delete of the job reaches those rows too, so

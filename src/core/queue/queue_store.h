@@ -100,6 +100,12 @@ public:
     // False when the store's file belongs to another queue (another Quillane window has it
     // open): such a store has not touched the file, and must not be used.
     virtual bool owns_file() const { return true; }
+    // True when the file could not be locked (a read-only folder): the store can load its
+    // jobs, and must not be written.
+    virtual bool is_read_only() const { return false; }
+    // When another queue owns the file: the process and host its lock file names, for the
+    // user; empty when unknown.
+    virtual QString lock_holder() const { return QString(); }
 };
 
 // Rebuilds a job from one stored row (its states are moved into the job).

@@ -188,6 +188,8 @@ void OutputTab::_build_layout() {
     controls->addWidget(add_button, 1, 0);
     controls->addWidget(clear_button, 0, 2);
     controls->addWidget(start_button, 1, 2);
+    _build_take_over();
+    controls->addWidget(take_over_button, 1, 1, Qt::AlignRight);
     controls->setColumnStretch(1, 1);
 
     auto* status_row = new QHBoxLayout;

@@ -67,6 +67,8 @@ public:
     QPushButton* add_button;
     QPushButton* clear_button;
     QPushButton* start_button;
+    // Shown while another window's lock keeps the queue file (output_tab_take_over.cpp).
+    QPushButton* take_over_button;
     QTableView* queue_table;
     JobTableModel* queue_model;
     QLabel* counters_label;
@@ -141,6 +143,9 @@ private:
     void _update_queue_actions();
     void _move_selected(Move move);
     void _remove_selected();
+    // Taking the queue over from a window that is gone (output_tab_take_over.cpp).
+    void _build_take_over();
+    void _on_take_over_clicked();
     void _retry_selected();
     // The selected QUEUED and PROCESSING jobs, after one question.
     void _cancel_selected();
