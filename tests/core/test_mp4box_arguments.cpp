@@ -215,8 +215,8 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("junk of %1 bytes after").arg(size)))
                 << video_audio << junk << 1 << "#2";
             QTest::newRow(qPrintable(QStringLiteral("a last stream list of %1 bytes").arg(size)))
-                << QStringList{"vids"} << "LIST" + le32(size) + "strl" + stream_header("auds")
-                << 1 << "#2";
+                << QStringList{"vids"} << "LIST" + le32(size) + "strl" + stream_header("auds") << 1
+                << "#2";
             QTest::newRow(qPrintable(QStringLiteral("a stream beyond %1 bytes").arg(size)))
                 << video_audio << junk + chunk("LIST", "strl" + stream_header("auds")) << 2 << "";
         }

@@ -123,15 +123,15 @@ private slots:
             "letter case differs). Rename the file to %2.");
         QTest::newRow("lower case") << "X.idx" << QStringList{"X.sub"} << "";
         QTest::newRow("index in capitals") << "X.IDX" << QStringList{"X.sub"} << "";
-        QTest::newRow("dots in the name") << "X.forced.de.Idx" << QStringList{"X.forced.de.sub"}
-                                          << "";
+        QTest::newRow("dots in the name")
+            << "X.forced.de.Idx" << QStringList{"X.forced.de.sub"} << "";
         QTest::newRow("both cases") << "X.idx" << QStringList{"X.SUB", "X.sub"} << "";
         QTest::newRow("pictures in capitals")
             << "X.idx" << QStringList{"X.SUB"} << rename.arg("X.SUB", "X.sub");
         QTest::newRow("both in capitals")
             << "X.IDX" << QStringList{"X.SUB"} << rename.arg("X.SUB", "X.sub");
-        QTest::newRow("mixed case") << "X.idx" << QStringList{"X.Sub"}
-                                    << rename.arg("X.Sub", "X.sub");
+        QTest::newRow("mixed case")
+            << "X.idx" << QStringList{"X.Sub"} << rename.arg("X.Sub", "X.sub");
         QTest::newRow("the name's case differs")
             << "Movie.idx" << QStringList{"movie.sub"} << rename.arg("movie.sub", "Movie.sub");
         QTest::newRow("another name") << "X.idx" << QStringList{"Y.sub"}

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QScopeGuard>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>

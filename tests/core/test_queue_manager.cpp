@@ -371,14 +371,14 @@ private slots:
         QTest::addColumn<int>("store_calls");
         // Jobs 0..5: QUEUED, PROCESSING, COMPLETED, FAILED, CANCELLED, QUEUED.
         QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5} << QStringList{"1"} << 1;
-        QTest::newRow("scattered, last first") << QList<int>{5, 2, 0} << QStringList{"1", "3", "4"}
-                                               << 1;
-        QTest::newRow("a job twice") << QList<int>{3, 3} << QStringList{"0", "1", "2", "4", "5"}
-                                     << 1;
-        QTest::newRow("only the running job") << QList<int>{1}
-                                              << QStringList{"0", "1", "2", "3", "4", "5"} << 0;
-        QTest::newRow("unknown ids") << QList<int>{-1, -1}
-                                     << QStringList{"0", "1", "2", "3", "4", "5"} << 0;
+        QTest::newRow("scattered, last first")
+            << QList<int>{5, 2, 0} << QStringList{"1", "3", "4"} << 1;
+        QTest::newRow("a job twice")
+            << QList<int>{3, 3} << QStringList{"0", "1", "2", "4", "5"} << 1;
+        QTest::newRow("only the running job")
+            << QList<int>{1} << QStringList{"0", "1", "2", "3", "4", "5"} << 0;
+        QTest::newRow("unknown ids")
+            << QList<int>{-1, -1} << QStringList{"0", "1", "2", "3", "4", "5"} << 0;
     }
     void remove_unless_processing() {
         QFETCH(QList<int>, selected);

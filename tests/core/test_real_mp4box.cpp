@@ -1,8 +1,8 @@
 // Runs the real MP4Box when it is on the PATH and checks the file it writes with MediaInfo.
 #include "core/media/media_info.h"
 #include "core/media/own_text_track.h"
-#include "core/process/mp4box_check.h"
 #include "core/mux/video_muxer.h"
+#include "core/process/mp4box_check.h"
 
 #include <QFile>
 #include <QProcess>
@@ -96,12 +96,18 @@ private slots:
     void vobsub_check_agrees_with_mp4box_data() {
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("pictures");
-        QTest::newRow("lower case") << "X.idx" << "X.sub";
-        QTest::newRow("index in capitals") << "X.IDX" << "X.sub";
-        QTest::newRow("pictures in capitals") << "X.idx" << "X.SUB";
-        QTest::newRow("both in capitals") << "X.IDX" << "X.SUB";
-        QTest::newRow("mixed case") << "X.idx" << "X.Sub";
-        QTest::newRow("the name's case differs") << "X.idx" << "x.sub";
+        QTest::newRow("lower case") << "X.idx"
+                                    << "X.sub";
+        QTest::newRow("index in capitals") << "X.IDX"
+                                           << "X.sub";
+        QTest::newRow("pictures in capitals") << "X.idx"
+                                              << "X.SUB";
+        QTest::newRow("both in capitals") << "X.IDX"
+                                          << "X.SUB";
+        QTest::newRow("mixed case") << "X.idx"
+                                    << "X.Sub";
+        QTest::newRow("the name's case differs") << "X.idx"
+                                                 << "x.sub";
     }
     void vobsub_check_agrees_with_mp4box() {
         QFETCH(QString, index);
