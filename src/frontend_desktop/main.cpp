@@ -65,9 +65,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Quillane: unknown option %s ignored\n", qPrintable(option));
     // One window per user: a second start hands its files to the running one, or with none
     // (the launcher clicked twice) asks it to come forward. Where nobody listens the connect
-    // fails at once. Without a safe socket (said when found) this start runs on its own.
+    // fails at once, and this start claims the socket before it builds its window: of two
+    // starts at the same moment only one can, and the other hands over to it once it listens.
+    // Without a safe socket (said when found) this start runs on its own.
     const QString socket_name = instance_socket_name();
-    if (!socket_name.isEmpty() && hand_over_to_running_instance(socket_name, command_line.files)) {
+    auto instances = std::make_unique<InstanceServer>();
+    if (!socket_name.isEmpty() && hand_over_or_claim(*instances, socket_name, command_line.files)) {
         LOG().info(command_line.files.isEmpty()
                        ? QStringLiteral("Asked the running window to come forward")
                        : QStringLiteral("Handed %1 file(s) to the running window")
@@ -102,8 +105,7 @@ int main(int argc, char* argv[]) {
     window->show();
 
     auto* opener = new FileOpener(*window);
-    auto* instances = new InstanceServer(window.get());
-    QObject::connect(instances, &InstanceServer::files_received, opener,
+    QObject::connect(instances.get(), &InstanceServer::files_received, opener,
                      [&window, opener](const QStringList& files) {
                          // A minimized window is raised only once it is shown again.
                          window->setWindowState(window->windowState() & ~Qt::WindowMinimized);

@@ -101,7 +101,7 @@ private slots:
 
         QLocalSocket pieces;
         const QStringList files{"/m/long " + QString(300, QLatin1Char('x')) + ".mkv", "/m/b.ac3"};
-        send_raw(pieces, socket, files_messages(files).join());
+        send_raw(pieces, socket, files_messages(files).join() + HAND_OVER_CONFIRMED);
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received.first().first().toStringList(), files);
         QTRY_VERIFY(pieces.bytesAvailable() > 0);
@@ -149,6 +149,28 @@ private slots:
         QVERIFY(handed.get());
     }
 
+    // A second start that gave up waiting (the running window was busy past its time) opens
+    // its own window: what it had sent must not open there as well once the running one reads
+    // it. Only a hand-over the sender confirmed in time opens files.
+    void what_a_sender_gave_up_on_is_dropped() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        InstanceServer running;
+        QVERIFY(running.listen(socket));
+        QSignalSpy received(&running, &InstanceServer::files_received);
+        // This thread runs no events while the sender waits: the running window is busy.
+        auto gave_up = std::async(std::launch::async, [socket] {
+            return hand_over_to_running_instance(socket, {"/m/twice.mp4"}, 300);
+        });
+        QVERIFY(!gave_up.get());
+        auto handed = hand_over_in_background(socket, {"/m/once.mp4"});
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), QStringList{"/m/once.mp4"});
+        QVERIFY(handed.get());
+        QTest::qWait(50);
+        QCOMPARE(received.size(), 1);
+    }
+
     void what_is_no_message_is_dropped_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("taken"); // messages taken before the connection is dropped
@@ -165,8 +187,10 @@ private slots:
                                                QByteArray("a\0", 2).repeated(MAX_MESSAGE_FILES + 1)
                                         << 0;
         QTest::newRow("junk") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << 0;
+        QTest::newRow("junk after a confirmed message")
+            << files_messages({"/m/a.mp4"}).first() + HAND_OVER_CONFIRMED + "junk!!!!" << 1;
         QTest::newRow("junk after a message")
-            << files_messages({"/m/a.mp4"}).first() + "junk!!!!" << 1;
+            << files_messages({"/m/a.mp4"}).first() + "junk!!!!" << 0;
     }
 
     // Whatever arrives, the running window takes whole messages only, drops the connection

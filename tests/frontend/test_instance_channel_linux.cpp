@@ -13,9 +13,11 @@
 #include <QTest>
 
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <future>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -310,6 +312,47 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(received.size(), 0);
         ::chmod(encoded(tmp.path()).constData(), 0700);
+    }
+
+    // A start that cannot take the listeners' lock (another start holds it, between its check
+    // and its rename) neither listens nor puts a socket at the name; once the lock is free it
+    // does.
+    void only_the_start_holding_the_lock_listens() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        const int other = ::open(encoded(socket + ".lock").constData(), O_RDWR | O_CREAT, 0600);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        {
+            InstanceServer late;
+            QCOMPARE(late.claim(socket), InstanceServer::Claim::HeldElsewhere);
+            QVERIFY(!late.listen(socket));
+            QVERIFY(!QFile::exists(socket));
+        }
+        ::close(other);
+        InstanceServer running;
+        QVERIFY(running.listen(socket));
+        QVERIFY(QFile::exists(socket));
+    }
+
+    // Two starts at the same moment: the one that claimed the socket builds its window, the
+    // other waits for it to listen and hands its files over instead of opening a second window.
+    void the_later_of_two_starts_hands_over_to_the_one_that_claimed() {
+        QTemporaryDir tmp;
+        const QString socket = tmp.filePath("quillane.socket");
+        InstanceServer first;
+        QCOMPARE(first.claim(socket), InstanceServer::Claim::Taken);
+        QSignalSpy received(&first, &InstanceServer::files_received);
+        InstanceServer second;
+        auto handed = std::async(std::launch::async, [&second, socket] {
+            return hand_over_or_claim(second, socket, {"/m/a.mp4"});
+        });
+        // Still asking while the first builds its window.
+        QCOMPARE(handed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        QVERIFY(first.listen(socket));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), QStringList{"/m/a.mp4"});
+        QVERIFY(handed.get());
     }
 
     // Under any umask the public name appears only as the rename of a socket made private

@@ -27,14 +27,30 @@ QString instance_socket_name();
 bool hand_over_to_running_instance(const QString& socket_name, const QStringList& files,
                                    int timeout_ms = 3000);
 
+class InstanceServer;
+
+// A start's choice: true when a running instance took the files (the start ends); false when
+// `server` claimed the socket for this start, or no instance could be reached (the start goes
+// on). While another start holds the claim but does not listen yet, it is asked again, for up
+// to patience_ms in all.
+bool hand_over_or_claim(InstanceServer& server, const QString& socket_name,
+                        const QStringList& files, int patience_ms = 5000);
+
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
     explicit InstanceServer(QObject* parent = nullptr);
     ~InstanceServer() override;
 
-    // False when another instance already listens there. A socket left behind by an instance
-    // that ended without closing it is replaced.
+    // Makes this start the one that will listen there, before its window is built, so that of
+    // two starts at the same moment one listens and the other hands over to it. HeldElsewhere
+    // while another instance listens or is about to; Unavailable when the place is not safe.
+    // (Off Linux every start may try to listen: Taken.)
+    enum class Claim { Taken, HeldElsewhere, Unavailable };
+    Claim claim(const QString& socket_name);
+    // Claims the name if need be, then listens. False when another instance already listens
+    // there or holds the claim. A socket left behind by an instance that ended without closing
+    // it is replaced.
     bool listen(const QString& socket_name);
 
 signals:

@@ -10,28 +10,37 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillane {
 
 namespace {
 
-// A socket descriptor closed with its owner.
-class Socket {
+// A descriptor (a socket, the lock file) closed with its owner.
+class Descriptor {
 public:
-    explicit Socket(int fd = -1) : _fd(fd) {}
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() {
+    explicit Descriptor(int fd = -1) : _fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
         if (_fd >= 0)
             ::close(_fd);
     }
     int fd() const { return _fd; }
+    int release() { return std::exchange(_fd, -1); }
+    void reset(int fd = -1) {
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = fd;
+    }
 
 private:
     int _fd;
@@ -132,7 +141,7 @@ bool send_all(int fd, QByteArrayView bytes, const QDeadlineTimer& deadline) {
 }
 
 bool someone_listens(const QByteArray& path) {
-    Socket probe(connect_to(path, QDeadlineTimer(500)));
+    Descriptor probe(connect_to(path, QDeadlineTimer(500)));
     return probe.fd() >= 0;
 }
 
@@ -165,6 +174,11 @@ private:
 
     bool _take(QByteArrayView bytes) {
         while (!bytes.isEmpty()) {
+            if (_reader.between_messages() && bytes.front() == HAND_OVER_CONFIRMED) {
+                bytes = bytes.sliced(1);
+                _open_taken();
+                continue;
+            }
             switch (_reader.take(bytes)) {
             case MessageReader::Read::Incomplete:
                 break;
@@ -172,18 +186,21 @@ private:
                 return false;
             case MessageReader::Read::Complete:
                 send_all(_socket.fd(), QByteArrayView(&FILES_TAKEN, 1), QDeadlineTimer(1000));
-                // From the event loop: a receiver that opens a dialog does not run inside this
-                // read.
-                QMetaObject::invokeMethod(
-                    _server,
-                    [server = _server, files = _reader.files()] {
-                        emit server->files_received(files);
-                    },
-                    Qt::QueuedConnection);
+                // Held until the sender confirms; dropped with the connection otherwise.
+                _taken.append(_reader.files());
                 break;
             }
         }
         return true;
+    }
+
+    void _open_taken() {
+        for (const QStringList& files : std::exchange(_taken, {})) {
+            // From the event loop: a receiver that opens a dialog does not run inside this read.
+            QMetaObject::invokeMethod(
+                _server, [server = _server, files] { emit server->files_received(files); },
+                Qt::QueuedConnection);
+        }
     }
 
     void _end() {
@@ -191,26 +208,31 @@ private:
         deleteLater();
     }
 
-    Socket _socket;
+    Descriptor _socket;
     InstanceServer* _server;
     QSocketNotifier* _notifier;
     MessageReader _reader;
+    // Messages answered, waiting for the sender's confirmation.
+    QList<QStringList> _taken;
 };
 
 } // namespace
 
 struct InstanceServer::Listener {
-    Socket socket;
+    // Locked from the claim on, for the instance's life; let go of after the name is.
+    Descriptor lock;
     QByteArray path;
+    // Set once listening.
+    Descriptor socket;
     ino_t inode = 0;
     QSocketNotifier* notifier = nullptr;
 
-    Listener(int fd, QByteArray socket_path) : socket(fd), path(std::move(socket_path)) {}
+    Listener(int lock_fd, QByteArray socket_path) : lock(lock_fd), path(std::move(socket_path)) {}
     ~Listener() {
         delete notifier; // before its socket is closed
         // The name goes with the instance, unless another one has taken it since.
         struct stat now;
-        if (::stat(path.constData(), &now) == 0 && now.st_ino == inode)
+        if (inode != 0 && ::stat(path.constData(), &now) == 0 && now.st_ino == inode)
             ::unlink(path.constData());
     }
 };
@@ -221,7 +243,7 @@ bool hand_over_to_running_instance(const QString& socket_name, const QStringList
     const QByteArray path = socket_path(socket_name);
     if (!place_is_private(path))
         return false;
-    Socket socket(connect_to(path, deadline));
+    Descriptor socket(connect_to(path, deadline));
     if (socket.fd() < 0)
         return false;
     // Whoever listens learns the names; only the user's own instance may.
@@ -245,17 +267,40 @@ bool hand_over_to_running_instance(const QString& socket_name, const QStringList
         else if (errno == EAGAIN && !wait_for(socket.fd(), POLLIN, deadline))
             return false;
     }
-    return true;
+    // Confirmed only while this start still waits: past its time it opens its own window, and
+    // the running one, unconfirmed, drops what it took.
+    return !deadline.hasExpired() &&
+           send_all(socket.fd(), QByteArrayView(&HAND_OVER_CONFIRMED, 1), deadline);
 }
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
 
 InstanceServer::~InstanceServer() = default;
 
-bool InstanceServer::listen(const QString& socket_name) {
+InstanceServer::Claim InstanceServer::claim(const QString& socket_name) {
+    if (_listener)
+        return Claim::Taken;
     const QByteArray path = socket_path(socket_name);
-    if (_listener || !place_is_private(path) || someone_listens(path))
+    if (!place_is_private(path))
+        return Claim::Unavailable;
+    // One start at a time decides: the lock is held for the instance's life, so a start that
+    // cannot take it knows another instance listens or is about to, and never moves its socket
+    // over that one's between a check and the rename. A killed instance's lock goes with it.
+    Descriptor lock(::open(QByteArray(path + ".lock").constData(),
+                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+    if (lock.fd() < 0)
+        return Claim::Unavailable;
+    if (::flock(lock.fd(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Claim::HeldElsewhere : Claim::Unavailable;
+    _listener = std::make_unique<Listener>(lock.release(), path);
+    return Claim::Taken;
+}
+
+bool InstanceServer::listen(const QString& socket_name) {
+    if (claim(socket_name) != Claim::Taken || _listener->socket.fd() >= 0 ||
+        someone_listens(_listener->path))
         return false;
+    const QByteArray path = _listener->path;
     // Bound under a name of its own, made the user's only, then moved into place: the public
     // name only ever names a socket that is private and listening, and an instance that was
     // killed leaves a file that is replaced. The bound name is no longer than the public one, so
@@ -268,7 +313,7 @@ bool InstanceServer::listen(const QString& socket_name) {
     const int fd = new_socket();
     if (fd < 0)
         return false;
-    auto listener = std::make_unique<Listener>(fd, path);
+    Descriptor socket(fd);
     ::unlink(bound_path.constData());
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return false;
@@ -279,9 +324,10 @@ bool InstanceServer::listen(const QString& socket_name) {
         ::unlink(bound_path.constData());
         return false;
     }
-    listener->inode = bound.st_ino;
-    listener->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(listener->notifier, &QSocketNotifier::activated, this, [this] {
+    _listener->socket.reset(socket.release());
+    _listener->inode = bound.st_ino;
+    _listener->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(_listener->notifier, &QSocketNotifier::activated, this, [this] {
         while (true) {
             const int connection =
                 ::accept4(_listener->socket.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -301,7 +347,6 @@ bool InstanceServer::listen(const QString& socket_name) {
             new Connection(connection, this);
         }
     });
-    _listener = std::move(listener);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 
 #include <memory>
+#include <utility>
 
 namespace quillane {
 
@@ -45,7 +46,17 @@ bool hand_over_to_running_instance(const QString& socket_name, const QStringList
     while (socket.bytesAvailable() < messages.size())
         if (!socket.waitForReadyRead(remaining_ms(deadline)))
             return false;
-    return socket.read(messages.size()) == QByteArray(messages.size(), FILES_TAKEN);
+    if (socket.read(messages.size()) != QByteArray(messages.size(), FILES_TAKEN))
+        return false;
+    // Confirmed only while this start still waits: past its time it opens its own window, and
+    // the running one, unconfirmed, drops what it took.
+    if (deadline.hasExpired())
+        return false;
+    socket.write(QByteArray(1, HAND_OVER_CONFIRMED));
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(remaining_ms(deadline)))
+            return false;
+    return true;
 }
 
 InstanceServer::InstanceServer(QObject* parent)
@@ -55,11 +66,24 @@ InstanceServer::InstanceServer(QObject* parent)
     connect(_listener->server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = _listener->server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // The messages answered wait for the sender's confirmation, and go with the
+            // connection without it.
             auto reader = std::make_shared<MessageReader>();
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+            auto taken = std::make_shared<QList<QStringList>>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, taken] {
                 const QByteArray received = socket->readAll();
                 QByteArrayView bytes(received);
                 while (!bytes.isEmpty()) {
+                    if (reader->between_messages() && bytes.front() == HAND_OVER_CONFIRMED) {
+                        bytes = bytes.sliced(1);
+                        // From the event loop: a receiver that opens a dialog does not run
+                        // inside this read.
+                        for (const QStringList& files : std::exchange(*taken, {}))
+                            QMetaObject::invokeMethod(
+                                this, [this, files] { emit files_received(files); },
+                                Qt::QueuedConnection);
+                        continue;
+                    }
                     switch (reader->take(bytes)) {
                     case MessageReader::Read::Incomplete:
                         break; // the rest is still on its way
@@ -69,11 +93,7 @@ InstanceServer::InstanceServer(QObject* parent)
                     case MessageReader::Read::Complete:
                         socket->write(QByteArray(1, FILES_TAKEN));
                         socket->flush();
-                        // From the event loop: a receiver that opens a dialog does not run
-                        // inside this read.
-                        QMetaObject::invokeMethod(
-                            this, [this, files = reader->files()] { emit files_received(files); },
-                            Qt::QueuedConnection);
+                        taken->append(reader->files());
                         break;
                     }
                 }
@@ -83,6 +103,10 @@ InstanceServer::InstanceServer(QObject* parent)
 }
 
 InstanceServer::~InstanceServer() = default;
+
+InstanceServer::Claim InstanceServer::claim(const QString& socket_name) {
+    return socket_name.isEmpty() ? Claim::Unavailable : Claim::Taken;
+}
 
 bool InstanceServer::listen(const QString& socket_name) {
     // Asked first: with access options set, Qt binds elsewhere and renames the socket into

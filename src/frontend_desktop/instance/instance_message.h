@@ -7,13 +7,17 @@
 
 namespace quillane {
 
-// What a second start sends to the running instance, and the byte the running one answers each
-// message with once it has taken it. Both sides are the same build. A message is
+// What a second start sends to the running instance, the byte the running one answers each
+// message with once it has taken it, and the byte with which the second start, having had every
+// answer in time, confirms the hand-over. Only a confirmed hand-over opens the files: a start
+// that gave up waiting opens them in a window of its own, and what it sent is dropped. Both
+// sides are the same build. A message is
 //   "QLN1"   4 bytes: the format
 //   length   4 bytes, big-endian: the bytes that follow, at most MAX_MESSAGE_BYTES
 //   files    each in UTF-8 and ended by a NUL, at most MAX_MESSAGE_FILES of them
 // A message without files asks the running window to come forward.
 inline constexpr char FILES_TAKEN = '1';
+inline constexpr char HAND_OVER_CONFIRMED = '2';
 inline constexpr qsizetype MAX_MESSAGE_BYTES = 1024 * 1024;
 inline constexpr qsizetype MAX_MESSAGE_FILES = 4096;
 
@@ -31,6 +35,9 @@ public:
     // bytes that are no message, and from then on: the connection is to be dropped.
     Read take(QByteArrayView& bytes);
     const QStringList& files() const { return _files; }
+    // Whether the next byte starts a message (none is half-read): where the confirmation may
+    // stand.
+    bool between_messages() const { return !_is_broken && _header.isEmpty(); }
 
 private:
     Read _broken();
