@@ -45,16 +45,17 @@ inline quillane::MuxJob typical_job() {
 inline void fill_queue_db(const QString& path, int count) {
     quillane::QueueStorage(path).save_job(typical_job(), 0);
     quillane::SqliteConnection db(path);
-    db.exec(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                "INSERT INTO jobs SELECT printf('%s-%s-4%s-8%s-%s', lower(hex(randomblob(4))), "
-                "lower(hex(randomblob(2))), substr(lower(hex(randomblob(2))), 2), "
-                "substr(lower(hex(randomblob(2))), 2), lower(hex(randomblob(6)))), video_state, "
-                "audio_tracks, subtitle_tracks, chapters, output_file, status, error_message, "
-                "created_at, started_at, completed_at, i FROM n, (SELECT * FROM jobs LIMIT 1)")
-                .arg(count - 1)
-                .toUtf8()
-                .constData());
+    db.exec(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO jobs SELECT printf('%s-%s-4%s-8%s-%s', lower(hex(randomblob(4))), "
+            "lower(hex(randomblob(2))), substr(lower(hex(randomblob(2))), 2), "
+            "substr(lower(hex(randomblob(2))), 2), lower(hex(randomblob(6)))), video_state, "
+            "audio_tracks, subtitle_tracks, chapters, output_file, status, error_message, "
+            "created_at, started_at, completed_at, i, tags FROM n, (SELECT * FROM jobs LIMIT 1)")
+            .arg(count - 1)
+            .toUtf8()
+            .constData());
 }
 
 } // namespace bench

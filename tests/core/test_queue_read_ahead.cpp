@@ -31,8 +31,8 @@ void fill_jobs(const QString& db_path) {
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
         std::to_string(STORED - 1) +
         ") INSERT INTO jobs SELECT printf('%08x-0000-4000-8000-%012x', i, i), NULL, '[]', '[]', "
-        "NULL, printf('/out/%04d.mp4', i), 'QUEUED', NULL, '2025-03-04T15:06:07', NULL, NULL, i "
-        "FROM n";
+        "NULL, printf('/out/%04d.mp4', i), 'QUEUED', NULL, '2025-03-04T15:06:07', NULL, NULL, i, "
+        "NULL FROM n";
     SqliteConnection(db_path).exec(sql.c_str());
 }
 

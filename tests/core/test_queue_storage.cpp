@@ -72,7 +72,7 @@ void fill_300_jobs(const QString& db_path) {
          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
          "INSERT INTO jobs SELECT printf('%08x-0000-4000-8000-%012x', i, i), NULL, '[]', '[]', "
          "NULL, printf('/out/%s%03d.mp4', hex(zeroblob(100)), i), 'QUEUED', NULL, "
-         "'2025-03-04T15:06:07', NULL, NULL, i FROM n");
+         "'2025-03-04T15:06:07', NULL, NULL, i, NULL FROM n");
 }
 
 QString job_output(int i) {
@@ -235,6 +235,63 @@ private slots:
         QCOMPARE(back.created_at, job.created_at);
         QCOMPARE(back.started_at, job.started_at);
         QCOMPARE(back.completed_at, job.completed_at);
+    }
+
+    // Tags are an optional part of a row: a job without them (or with nothing in them) writes
+    // NULL, and a job with them reads back equal.
+    void tags_are_stored_only_when_there_are_some() {
+        QueueStorage storage(db_path());
+        MuxJob tagged = bare_job("tagged.mp4");
+        tagged.tags = JobTags{.media_kind = MediaKind::TvEpisode,
+                              .title = QString::fromUtf8("The Long: Night = Ønd"),
+                              .show = "Show",
+                              .season = 1,
+                              .episode = 3,
+                              .long_description = "Line one\nline two",
+                              .cover_path = "/in/poster.jpg"};
+        MuxJob empty = bare_job("empty.mp4");
+        empty.tags = JobTags{};
+        const MuxJob untagged = full_job();
+        storage.save_jobs({{&tagged, 0}, {&empty, 1}, {&untagged, 2}});
+        QCOMPARE(column(db_path(), "SELECT tags IS NULL FROM jobs ORDER BY queue_position"),
+                 (QStringList{"0", "1", "1"}));
+        QVERIFY(column(db_path(), "SELECT tags FROM jobs WHERE queue_position = 0")[0].startsWith(
+            R"({"media_kind": "tv_episode", "title": "The Long: Night = \u00d8nd", "show": "Show", )"
+            R"("season": 1, "episode": 3, "episode_id": "")"));
+
+        const auto rows = storage.load_all_jobs();
+        QVERIFY(rows[0].data.tags && *rows[0].data.tags == *tagged.tags);
+        QVERIFY(!rows[1].data.tags && !rows[2].data.tags);
+        QVERIFY(deserialize_job_data(rows[0].job_id, rows[0].data).tags == tagged.tags);
+    }
+
+    // A file written before jobs had tags gets the column on opening and keeps its rows.
+    void file_without_tags_column_gains_it() {
+        {
+            SqliteConnection db(db_path());
+            db.exec("CREATE TABLE db_version (version INTEGER PRIMARY KEY)");
+            db.exec("INSERT INTO db_version VALUES (1)");
+            db.exec("CREATE TABLE jobs (job_id TEXT PRIMARY KEY, video_state TEXT, audio_tracks "
+                    "TEXT, subtitle_tracks TEXT, chapters TEXT, output_file TEXT NOT NULL, status "
+                    "TEXT NOT NULL, error_message TEXT, created_at TEXT NOT NULL, started_at TEXT, "
+                    "completed_at TEXT, queue_position INTEGER NOT NULL)");
+            db.exec("CREATE INDEX idx_status ON jobs(status)");
+            db.exec("CREATE INDEX idx_queue_position ON jobs(queue_position)");
+            db.exec("INSERT INTO jobs VALUES ('0000000a-0000-4000-8000-00000000000b', NULL, '[]', "
+                    "'[]', NULL, 'old.mp4', 'QUEUED', NULL, '2025-03-04T15:06:07', NULL, NULL, 0)");
+        }
+        QueueStorage storage(db_path());
+        const auto rows = storage.load_all_jobs();
+        QCOMPARE(rows.size(), 1u);
+        QVERIFY(!rows[0].load_error);
+        QVERIFY(!rows[0].data.tags);
+        QCOMPARE(column(db_path(), "SELECT count(*) FROM pragma_table_info('jobs') WHERE name = "
+                                   "'tags'"),
+                 QStringList{"1"});
+        MuxJob tagged = bare_job("new.mp4");
+        tagged.tags = JobTags{.title = "New"};
+        storage.save_job(tagged, 1);
+        QCOMPARE(storage.load_all_jobs()[1].data.tags->title, QStringLiteral("New"));
     }
 
     void non_ascii_text_is_escaped_and_read_back() {
@@ -478,10 +535,10 @@ private slots:
         store_row(bare_job("good.mp4"), 0);
         exec(db_path(), "INSERT INTO jobs SELECT '{0000000A-0000-4000-8000-00000000000B}', "
                         "video_state, audio_tracks, subtitle_tracks, chapters, 'braces.mp4', "
-                        "'PAUSED', NULL, created_at, NULL, NULL, 1 FROM jobs");
+                        "'PAUSED', NULL, created_at, NULL, NULL, 1, tags FROM jobs");
         exec(db_path(), "INSERT INTO jobs SELECT NULL, video_state, audio_tracks, "
                         "subtitle_tracks, chapters, 'null-id.mp4', 'QUEUED', NULL, created_at, "
-                        "NULL, NULL, 2 FROM jobs WHERE output_file = 'good.mp4'");
+                        "NULL, NULL, 2, tags FROM jobs WHERE output_file = 'good.mp4'");
         QueueManager queue;
         const auto notice = queue.enable_persistence(std::make_unique<QueueStorage>(db_path()));
         QVERIFY(notice && notice->startsWith("2 saved jobs could not be read"));
@@ -508,8 +565,8 @@ private slots:
         for (const auto& entry : forms) {
             // Not a structured binding: clang 14 cannot capture one in a lambda.
             const auto row = [&entry](const char* operation, const char* after) {
-                QTest::addRow("%s, %s", entry.first, operation) << entry.second << operation
-                                                                << after;
+                QTest::addRow("%s, %s", entry.first, operation)
+                    << entry.second << operation << after;
             };
             row("status", "COMPLETED");
             row("remove", "gone");
@@ -551,9 +608,9 @@ private slots:
             else
                 QVERIFY(queue.move_jobs({id}, 2));
         }
-        const QStringList rows = column(
-            db_path(), "SELECT status FROM jobs WHERE lower(trim(job_id, '{}')) = "
-                       "'0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff'");
+        const QStringList rows =
+            column(db_path(), "SELECT status FROM jobs WHERE lower(trim(job_id, '{}')) = "
+                              "'0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0ff'");
         QCOMPARE(rows.size(), after == "gone" ? 0 : 1);
         QueueManager reopened;
         reopened.enable_persistence(std::make_unique<QueueStorage>(db_path()));
@@ -562,7 +619,7 @@ private slots:
         QStringList order;
         for (const MuxJob& j : reopened.get_all_jobs())
             order << j.output_file;
-        const QStringList expected = after == "gone"         ? QStringList{"b.mp4"}
+        const QStringList expected = after == "gone"       ? QStringList{"b.mp4"}
                                      : operation == "move" ? QStringList{"b.mp4", "a.mp4"}
                                                            : QStringList{"a.mp4", "b.mp4"};
         QCOMPARE(order, expected);

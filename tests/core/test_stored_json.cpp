@@ -1,6 +1,7 @@
 #include "core/queue/stored_track_states.h"
 #include "core/storage/json_reader.h"
 #include "core/storage/json_writer.h"
+#include "core/tags/stored_tags.h"
 
 #include <QTest>
 
@@ -289,6 +290,51 @@ private slots:
             QFAIL("no error");
         } catch (const QuillaneError& e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+
+    // Tags are read leniently (a later version may add fields), but a value of the wrong kind
+    // is an error like any other.
+    void stored_tags_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("title"); // "-" for absent tags
+        QTest::addColumn<int>("season");    // -1 for none
+        QTest::addColumn<QString>("error");
+        QTest::newRow("null") << "null"
+                              << "-" << -1 << "";
+        QTest::newRow("empty") << "{}"
+                               << "-" << -1 << "";
+        QTest::newRow("round trip") << QString::fromStdString(to_stored_json(
+                                           JobTags{.title = "T\u00e9", .season = 2}.to_dict()))
+                                    << QString::fromUtf8("T\u00e9") << 2 << "";
+        QTest::newRow("unknown keys, any order, missing ones")
+            << R"({"later": [1, {"x": 2}], "season": 3, "title": "A"})"
+            << "A" << 3 << "";
+        QTest::newRow("escaped key") << R"({"titl\u0065": "E"})"
+                                     << "E" << -1 << "";
+        QTest::newRow("fraction") << R"({"season": 1.5})"
+                                  << "" << -1 << "'season' is not a whole number";
+        QTest::newRow("number as text") << R"({"title": 5})"
+                                        << "" << -1 << "'title' is not text";
+        QTest::newRow("unknown kind") << R"({"media_kind": "podcast"})"
+                                      << "" << -1 << "Unknown stored media kind 'podcast'";
+        QTest::newRow("malformed") << R"({"title": "A")"
+                                   << "" << -1 << "";
+    }
+    void stored_tags() {
+        QFETCH(QString, json);
+        QFETCH(QString, title);
+        QFETCH(int, season);
+        QFETCH(QString, error);
+        const bool malformed = QString(QTest::currentDataTag()) == "malformed";
+        try {
+            const std::optional<JobTags> tags = read_stored_tags(json.toStdString());
+            QVERIFY2(error.isEmpty() && !malformed, "no error");
+            QCOMPARE(tags ? tags->title : QStringLiteral("-"), title);
+            QCOMPARE(tags && tags->season ? *tags->season : -1, season);
+        } catch (const QuillaneError& e) {
+            QVERIFY2(malformed || e.message().contains(error), qPrintable(e.message()));
+            QVERIFY(malformed || !error.isEmpty());
         }
     }
 };

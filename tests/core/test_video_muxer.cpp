@@ -1,5 +1,5 @@
-#include "core/process/process_tree.h"
 #include "core/mux/video_muxer.h"
+#include "core/process/process_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,9 +85,10 @@ class TestVideoMuxer : public QObject {
 
     QByteArray record_path() const { return QFile::encodeName(_tmp.filePath("record.txt")); }
 
-    // Chapter and title files the engine left in its temporary folder.
+    // Chapter, title and tags files the engine left in its temporary folder.
     QStringList leftover_temp_files() const {
-        return QDir(_tmp.filePath("temp")).entryList({"mp4bc_*.txt", "mp4bn_*.txt"}, QDir::Files);
+        return QDir(_tmp.filePath("temp"))
+            .entryList({"mp4bc_*.txt", "mp4bn_*.txt", "mp4bt_*.txt"}, QDir::Files);
     }
 
     VideoMuxer muxer(const QString& path = QStringLiteral(FAKE_MP4BOX)) {
@@ -480,6 +481,43 @@ private slots:
         const QByteArray record = read_file(record_path());
         QVERIFY(!record.contains("-chap"));
         QVERIFY(record.contains("#video:lang=eng:name=Main\n"));
+    }
+
+    // Tags reach MP4Box as a temporary file (removed after the run, as cleanup() checks); a
+    // cover that is no longer a picture is left out, the other tags still written. Tags with
+    // nothing in them write no file.
+    void tags_go_to_mp4box_as_a_file_data() {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<QString>("cover_line");
+        QTest::newRow("a cover") << kData + "/tags/cover.png"
+                                 << "cover=" + kData + "/tags/cover.png\n";
+        QTest::newRow("a cover that is no picture") << kData + "/media/chapters.txt" << QString();
+    }
+    void tags_go_to_mp4box_as_a_file() {
+        QFETCH(QString, cover);
+        QFETCH(QString, cover_line);
+        use_scenario("exit_code=0\nrecord=" + record_path() + "\n");
+        QFile::remove(record_path() + ".itags");
+        MuxJob job = full_job(_tmp.filePath("tagged.mp4"));
+        job.tags = JobTags{.media_kind = MediaKind::Movie,
+                           .title = QString::fromUtf8("Title: Ünïcode"),
+                           .long_description = "One\nTwo",
+                           .cover_path = cover};
+        _queue.add_job(job);
+        muxer().mux_from_job(job);
+        QCOMPARE(_queue.get_job(job.job_id)->status, JobStatus::COMPLETED);
+        QCOMPARE(QString::fromUtf8(read_file(record_path() + ".itags")),
+                 QString::fromUtf8("media=9\ntitle=Title: Ünïcode\nldesc=One\nTwo\n") + cover_line);
+        const QStringList args = QString::fromUtf8(read_file(record_path())).split('\n');
+        const qsizetype at = args.indexOf("-itags");
+        QVERIFY(at > 0);
+        QVERIFY2(args[at + 1].startsWith(_tmp.filePath("temp/mp4bt_")), qPrintable(args[at + 1]));
+
+        MuxJob untagged = full_job(_tmp.filePath("untagged.mp4"));
+        untagged.tags = JobTags{};
+        _queue.add_job(untagged);
+        muxer().mux_from_job(untagged);
+        QVERIFY(!read_file(record_path()).contains("-itags"));
     }
 };
 

@@ -127,6 +127,7 @@ private slots:
     void edited_job_comes_back_unchanged_in_its_place() {
         queue().add_job(MuxJob{.output_file = _tmp.filePath("before.mp4")});
         MuxJob original = full_job();
+        original.tags = JobTags{.media_kind = MediaKind::Movie, .title = "Feature", .date = "2019"};
         const QUuid id = queue().add_job(original);
         queue().update_job_status(id, JobStatus::FAILED,
                                   QStringLiteral("MP4Box exited with code 1"));
@@ -147,6 +148,7 @@ private slots:
         QVERIFY(!queue().get_job(id));
         QCOMPARE(QFileInfo(jobs[1].output_file).fileName(), QStringLiteral("edited.mp4"));
         QCOMPARE(inputs_of(jobs[1]), inputs_of(original));
+        QVERIFY(jobs[1].tags == original.tags);
         QCOMPARE(jobs[1].status, JobStatus::QUEUED);
         QVERIFY(!jobs[1].error_message);
     }

@@ -7,7 +7,8 @@
 //   line_delay_ms=N    pause this long after each line of the transcript
 //   progress_lines=N   print N progress lines as fast as possible (for the benchmark)
 //   record=PATH        write the arguments, one a line, plus "name-file: TEXT" for each
-//                      ":name=file://" argument and the -chap file's text to PATH.chap
+//                      ":name=file://" argument, the -chap file's text to PATH.chap and the
+//                      -itags file's to PATH.itags
 //   child=1            start a child process that sleeps and shares standard output
 //   child=session      the same, but the child calls setsid(): a session and process group
 //                      of its own, out of reach of a kill of the stand-in's group
@@ -87,6 +88,8 @@ void record(const QString& path, const QStringList& args) {
         }
         if (args[i] == QLatin1String("-chap") && i + 1 < args.size())
             write_file(path + QStringLiteral(".chap"), read_file(args[i + 1]));
+        if (args[i] == QLatin1String("-itags") && i + 1 < args.size())
+            write_file(path + QStringLiteral(".itags"), read_file(args[i + 1]));
     }
     write_file(path, out);
 }

@@ -66,7 +66,8 @@ template <typename State> bool any_default(const std::vector<State>& tracks) {
 } // namespace
 
 QStringList build_mp4box_arguments(const MuxJob& job, const QString& chapter_file,
-                                   const NameFileWriter& write_name_file) {
+                                   const NameFileWriter& write_name_file,
+                                   const QString& tags_file) {
     QStringList args;
     if (job.video) {
         const VideoState& video = *job.video;
@@ -92,6 +93,8 @@ QStringList build_mp4box_arguments(const MuxJob& job, const QString& chapter_fil
     }
     if (!chapter_file.isEmpty())
         args << QStringLiteral("-chap") << chapter_file;
+    if (!tags_file.isEmpty())
+        args << QStringLiteral("-itags") << tags_file;
     args << QStringLiteral("-hdr") << QStringLiteral("none") << QStringLiteral("-proglf")
          << QStringLiteral("-new") << job.output_file;
     return args;

@@ -4,10 +4,12 @@
 #include "core/logger.h"
 #include "core/mux/mp4box_arguments.h"
 #include "core/mux/mp4box_progress.h"
+#include "core/mux/mp4box_tags.h"
 #include "core/process/ansi_escapes.h"
 #include "core/process/line_splitter.h"
 #include "core/process/process_tree.h"
 #include "core/process/temp_text_file.h"
+#include "core/tags/artwork_finder.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -30,6 +32,18 @@
 namespace quillane {
 
 namespace {
+// A cover that went missing or changed since it was chosen is left out, not the job: the file is
+// still worth writing with its other tags.
+JobTags tags_to_write(JobTags tags) {
+    if (tags.cover_path.isEmpty())
+        return tags;
+    if (const auto problem = cover_problem(tags.cover_path)) {
+        LOG().warning(QStringLiteral("Cover %1 not used: %2").arg(tags.cover_path, *problem));
+        tags.cover_path.clear();
+    }
+    return tags;
+}
+
 class Mp4boxNotFound : public QuillaneError {
 public:
     Mp4boxNotFound() : QuillaneError(std::string("MP4Box not found")) {}
@@ -192,7 +206,14 @@ void VideoMuxer::run_mp4box(const MuxJob& job, RunToken run_token, const QString
         temp_files.push_back(std::make_unique<TempTextFile>(QStringLiteral("mp4bn_"), title));
         return temp_files.back()->path();
     };
-    const QStringList arguments = build_mp4box_arguments(job, chapter_file, write_name_file);
+    const QString tags_text = job.tags ? mp4box_tags_text(tags_to_write(*job.tags)) : QString();
+    QString tags_file;
+    if (!tags_text.isEmpty()) {
+        temp_files.push_back(std::make_unique<TempTextFile>(QStringLiteral("mp4bt_"), tags_text));
+        tags_file = temp_files.back()->path();
+    }
+    const QStringList arguments =
+        build_mp4box_arguments(job, chapter_file, write_name_file, tags_file);
     LOG().debug(QStringLiteral("MP4Box command: %1 %2").arg(mp4box_path, arguments.join(' ')));
 
     QProcess process;
@@ -287,8 +308,7 @@ bool VideoMuxer::handle_line(Run& run, const QByteArray& raw_line) {
     return true;
 }
 
-void VideoMuxer::finish(const MuxJob& job, RunToken run, int exit_code,
-                        const QStringList& lines) {
+void VideoMuxer::finish(const MuxJob& job, RunToken run, int exit_code, const QStringList& lines) {
     if (exit_code == 0) {
         // A cancel may land between the last look and here; then it stands, and the caller
         // removes what MP4Box wrote.

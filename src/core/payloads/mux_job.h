@@ -2,6 +2,7 @@
 
 #include "core/enums/job_status.h"
 #include "core/storage/timestamp.h"
+#include "core/tags/job_tags.h"
 #include "core/track_states.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ struct MuxJob {
     std::vector<AudioState> audio_tracks;
     std::vector<SubtitleState> subtitle_tracks;
     std::optional<ChapterState> chapters;
+    // Absent or empty: the file gets no tags.
+    std::optional<JobTags> tags;
     QString output_file = QStringLiteral("output.mp4");
     JobStatus status = JobStatus::QUEUED;
     double progress = 0.0;

@@ -2,13 +2,14 @@
 
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/queue/stored_track_states.h"
 #include "core/settings/runtime_dirs.h"
 #include "core/storage/file_backup.h"
 #include "core/storage/json_writer.h"
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/utf8_text.h"
 #include "core/storage/uuid_text.h"
-#include "core/queue/stored_track_states.h"
+#include "core/tags/stored_tags.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,8 @@ const char* const kCreateJobsTable = "CREATE TABLE IF NOT EXISTS jobs ("
                                      "created_at TEXT NOT NULL, "
                                      "started_at TEXT, "
                                      "completed_at TEXT, "
-                                     "queue_position INTEGER NOT NULL)";
+                                     "queue_position INTEGER NOT NULL, "
+                                     "tags TEXT)";
 
 // The columns load_all_jobs reads, by name: an old table may order them differently.
 enum Column {
@@ -52,11 +54,13 @@ enum Column {
     STARTED_AT,
     COMPLETED_AT,
     QUEUE_POSITION,
+    TAGS,
     COLUMN_COUNT
 };
 const char* const kColumnNames[COLUMN_COUNT] = {
-    "job_id", "video_state",   "audio_tracks", "subtitle_tracks", "chapters",     "output_file",
-    "status", "error_message", "created_at",   "started_at",      "completed_at", "queue_position"};
+    "job_id",       "video_state",    "audio_tracks",  "subtitle_tracks", "chapters",
+    "output_file",  "status",         "error_message", "created_at",      "started_at",
+    "completed_at", "queue_position", "tags"};
 
 std::optional<std::string> optional_json(const std::optional<ordered_json>& value) {
     return value ? std::optional(to_stored_json(*value)) : std::nullopt;
@@ -116,6 +120,10 @@ public:
     }
     // The column's JSON; empty for NULL or empty text.
     std::string_view optional_json(Column c) const { return raw(c).value_or(std::string_view()); }
+    // As optional_json, and empty too for a column the table does not have (an older file).
+    std::string_view json_if_present(Column c) const {
+        return _columns[c] < 0 ? std::string_view() : optional_json(c);
+    }
     // The column's bytes (JSON or not); throws for NULL.
     std::string_view json(Column c) const {
         const auto t = raw(c);
@@ -161,6 +169,8 @@ StoredJob read_row(const RowReader& row) {
         d.subtitle_tracks = read_stored_subtitle_states(row.json(SUBTITLE_TRACKS));
         if (const auto chapters = row.optional_json(CHAPTERS); !chapters.empty())
             d.chapters = read_stored_chapter_state(chapters);
+        if (const auto tags = row.json_if_present(TAGS); !tags.empty())
+            d.tags = read_stored_tags(tags);
         d.output_file = row.text(OUTPUT_FILE);
         d.status = row.status(STATUS);
         d.error_message = row.optional_text(ERROR_MESSAGE);
@@ -268,7 +278,15 @@ void QueueStorage::check_owned() const {
 }
 
 namespace {
-// Exactly the version row DB_VERSION, the jobs table and both indexes.
+// Files written before jobs had tags lack the column; it is added in place (older versions
+// still read such a file: they select their columns by name).
+bool has_tags_column(SqliteConnection& db) {
+    SqliteStatement columns = db.prepare("SELECT count(*) FROM pragma_table_info('jobs') "
+                                         "WHERE name = 'tags'");
+    return columns.step() && columns.integer(0) == 1;
+}
+
+// Exactly the version row DB_VERSION, the jobs table with every column and both indexes.
 bool is_current_schema(SqliteConnection& db) {
     SqliteStatement versions = db.prepare("SELECT version FROM db_version");
     if (!versions.step() || versions.is_null(0) ||
@@ -277,7 +295,7 @@ bool is_current_schema(SqliteConnection& db) {
     SqliteStatement objects =
         db.prepare("SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'jobs') OR "
                    "(type = 'index' AND name IN ('idx_status', 'idx_queue_position'))");
-    return objects.step() && objects.integer(0) == 3;
+    return objects.step() && objects.integer(0) == 3 && has_tags_column(db);
 }
 } // namespace
 
@@ -309,6 +327,8 @@ void QueueStorage::initialise_schema() {
     insert.bind(1, DB_VERSION);
     insert.run();
     db.exec(kCreateJobsTable);
+    if (!has_tags_column(db))
+        db.exec("ALTER TABLE jobs ADD COLUMN tags TEXT");
     db.exec("CREATE INDEX IF NOT EXISTS idx_status ON jobs(status)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_queue_position ON jobs(queue_position)");
     transaction.commit();
@@ -422,7 +442,7 @@ void QueueStorage::save_jobs(const std::vector<std::pair<const MuxJob*, int>>& r
     SqliteStatement insert = db.prepare(
         "INSERT OR REPLACE INTO jobs (job_id, video_state, audio_tracks, subtitle_tracks, "
         "chapters, output_file, status, error_message, created_at, started_at, completed_at, "
-        "queue_position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "queue_position, tags) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const auto& [job, position] : rows) {
         const auto video = job->video ? std::optional(job->video->to_dict()) : std::nullopt;
         const auto chapters =
@@ -439,6 +459,9 @@ void QueueStorage::save_jobs(const std::vector<std::pair<const MuxJob*, int>>& r
         insert.bind(10, timestamp_text(job->started_at));
         insert.bind(11, timestamp_text(job->completed_at));
         insert.bind(12, position);
+        insert.bind(13, job->tags && !job->tags->is_empty()
+                            ? std::optional(to_stored_json(job->tags->to_dict()))
+                            : std::nullopt);
         insert.run();
         insert.reset();
     }

@@ -10,6 +10,7 @@ MuxJob deserialize_job_data(const QUuid& job_id, StoredJobData data) {
                   .audio_tracks = std::move(data.audio_tracks),
                   .subtitle_tracks = std::move(data.subtitle_tracks),
                   .chapters = std::move(data.chapters),
+                  .tags = std::move(data.tags),
                   .output_file = std::move(data.output_file),
                   .status = data.status,
                   .progress = 0.0,

@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <iterator>
-#include <limits>
 #include <span>
 
 namespace quillane {
@@ -184,11 +182,10 @@ bool boolean(JsonReader& r, Key key) {
 int whole_number(JsonReader& r, Key key) {
     if (r.peek_kind() != JsonReader::Kind::Number)
         wrong_type(key, "a whole number");
-    const double n = r.read_number();
-    if (n != std::trunc(n) || n < std::numeric_limits<int>::min() ||
-        n > std::numeric_limits<int>::max())
+    const std::optional<int> n = r.read_int();
+    if (!n)
         wrong_type(key, "a whole number");
-    return static_cast<int>(n);
+    return *n;
 }
 
 bool is_null(JsonReader& r) {

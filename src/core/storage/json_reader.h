@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +73,14 @@ public:
     std::string_view read_utf8();
     bool read_bool();
     double read_number();
+    // A number that is a whole number in int's range; absent for any other number.
+    std::optional<int> read_int() {
+        const double n = read_number();
+        if (n != std::trunc(n) || n < std::numeric_limits<int>::min() ||
+            n > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return static_cast<int>(n);
+    }
     void read_null();
     void skip_value();
 

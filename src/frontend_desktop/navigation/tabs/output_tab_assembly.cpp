@@ -134,6 +134,8 @@ bool OutputTab::_collect_inputs(MuxJob& job) {
         job.subtitle_tracks = subtitles->export_all_subtitle_states();
     if (auto* chapters = page_of<ChapterTab>(main_window, Tabs::Chapters))
         job.chapters = chapters->export_state();
+    if (_editing_job)
+        job.tags = _editing_tags;
     return true;
 }
 
