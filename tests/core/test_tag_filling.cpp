@@ -69,6 +69,10 @@ private slots:
         QCOMPARE(own.tags.network, QStringLiteral("Own Net"));
         QVERIFY(own.tags.cover_path.isEmpty());
         QVERIFY(!tags_from_report(MediaInfoReport{}).has_media_kind);
+        MediaInfoReport movie;
+        movie.general_tracks.emplace_back(QStringLiteral("General"));
+        movie.general_tracks[0].add_rendering("contenttype", "Short Film");
+        QCOMPARE(tags_from_report(movie).tags.media_kind, MediaKind::Movie);
     }
 
     // A season folder with everything: the episode's .nfo wins over the show's and the names,

@@ -3,15 +3,17 @@
 namespace quillane {
 
 namespace {
+// MediaInfo names the media kinds by an older list: 9, a movie to libraries today, is its
+// "Short Film", and 0, a home video today, its "Movie".
 std::optional<MediaKind> kind_of_content_type(const QString& type) {
-    if (type == QLatin1String("Movie"))
+    if (type == QLatin1String("Short Film"))
         return MediaKind::Movie;
+    if (type == QLatin1String("Movie") || type == QLatin1String("Home Video"))
+        return MediaKind::HomeVideo;
     if (type == QLatin1String("TV Show"))
         return MediaKind::TvEpisode;
     if (type == QLatin1String("Music Video"))
         return MediaKind::MusicVideo;
-    if (type == QLatin1String("Home Video"))
-        return MediaKind::HomeVideo;
     return std::nullopt;
 }
 } // namespace
