@@ -68,6 +68,26 @@ private slots:
     }
 
     // As on the video page, an AVI's audio comes along with it (MediaInfo's ID in the job).
+    // Each episode is tagged from the files beside it, as the tag sources have it.
+    void episodes_are_tagged_from_their_folder() {
+        MediaFolder season;
+        season.copy("video_only.avi", QStringLiteral("The Show - S01E02 - Dawn.avi"));
+        season.write(QStringLiteral("tvshow.nfo"), "<tvshow><studio>Net One</studio></tvshow>");
+        QFile cover(QStringLiteral(QUILLANE_TEST_DATA "/tags/cover.jpg"));
+        QVERIFY(cover.open(QIODevice::ReadOnly));
+        season.write(QStringLiteral("poster.jpg"), cover.readAll());
+        const BatchDraft draft = only_draft(season.folder());
+        QVERIFY2(draft.job, qPrintable(draft.problem));
+        QVERIFY(draft.job->tags);
+        const JobTags& tags = *draft.job->tags;
+        QCOMPARE(tags.media_kind, MediaKind::TvEpisode);
+        QCOMPARE(tags.show, QStringLiteral("The Show"));
+        QCOMPARE(tags.episode_id, QStringLiteral("S01E02"));
+        QCOMPARE(tags.title, QStringLiteral("Dawn"));
+        QCOMPARE(tags.network, QStringLiteral("Net One"));
+        QCOMPARE(tags.cover_path, season.path(QStringLiteral("poster.jpg")));
+    }
+
     void avi_audio_comes_along() {
         MediaFolder season;
         season.copy("video.avi", QStringLiteral("Movie.avi"));

@@ -193,6 +193,10 @@ private slots:
         QCOMPARE(column(*dialog, BatchDialog::VIDEO),
                  (QStringList{"Show.S01E01.mp4", "Show.S01E02.avi", "Show.S01E03.h264",
                               "Show.S01E04.mp4", "Show.S01E10.avi"}));
+        // Each episode's tags in brief; an MP4's own title comes first.
+        QCOMPARE(column(*dialog, BatchDialog::TAGS),
+                 (QStringList{QString::fromUtf8("S01E01 · Test Video"), "S01E02", "S01E03",
+                              QString::fromUtf8("S01E04 · Test Video"), "S01E10"}));
 
         const BatchMatch match = match_dropped_paths({season.folder()});
         MainWindow window;

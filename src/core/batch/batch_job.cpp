@@ -6,6 +6,7 @@
 #include "core/prefill/output_path.h"
 #include "core/prefill/track_prefill.h"
 #include "core/prefill/video_import.h"
+#include "core/tags/tag_filling.h"
 
 #include <QFileInfo>
 
@@ -79,6 +80,9 @@ void take_video(MuxJob& job, const QString& path, const ReportReader& read) {
     }
     if (chapters)
         job.chapters = ChapterState{.chapters = chapters};
+    FilledTags filled = fill_tags(path, &report);
+    if (!filled.tags.is_empty())
+        job.tags = std::move(filled.tags);
 }
 
 void take_sidecar(MuxJob& job, const Sidecar& sidecar, const ReportReader& read) {

@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "core/media/media_info.h"
 #include "core/prefill/output_path.h"
+#include "core/tags/tags_summary.h"
 #include "frontend_desktop/context.h"
 #include "frontend_desktop/utils/general_worker.h"
 #include "frontend_desktop/widgets/batch_subtitle_flags.h"
@@ -73,7 +74,8 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
 
     _table = build_track_table({QString(), QStringLiteral("Video"), QStringLiteral("Audio"),
                                 QStringLiteral("Subtitles"), QStringLiteral("Chapters"),
-                                QStringLiteral("Output"), QStringLiteral("State")},
+                                QStringLiteral("Tags"), QStringLiteral("Output"),
+                                QStringLiteral("State")},
                                this);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->setAccessibleName(QStringLiteral("Videos"));
@@ -81,8 +83,12 @@ BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(pa
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(TICK, QHeaderView::ResizeToContents);
     header->setStretchLastSection(true);
-    for (const auto& [column, width] :
-         {std::pair{VIDEO, 170}, {AUDIO, 260}, {SUBTITLES, 220}, {CHAPTERS, 70}, {OUTPUT, 190}})
+    for (const auto& [column, width] : {std::pair{VIDEO, 170},
+                                        {AUDIO, 260},
+                                        {SUBTITLES, 220},
+                                        {CHAPTERS, 70},
+                                        {TAGS, 220},
+                                        {OUTPUT, 190}})
         _table->setColumnWidth(column, width);
     connect(_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() == TICK)
@@ -356,6 +362,8 @@ void BatchDialog::_update_row(int index) {
     set_cell(_table, index, CHAPTERS,
              job.chapters && job.chapters->has_chapters() ? QStringLiteral("Yes")
                                                           : QStringLiteral("No"));
+    set_cell(_table, index, TAGS, job.tags ? tags_summary(*job.tags) : QString(),
+             job.tags ? QDir::toNativeSeparators(job.tags->cover_path) : QString());
 }
 
 void BatchDialog::_update_summary() {

@@ -30,7 +30,7 @@ class BatchSubtitleFlags;
 class BatchDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Column { TICK, VIDEO, AUDIO, SUBTITLES, CHAPTERS, OUTPUT, STATE, COLUMN_COUNT };
+    enum Column { TICK, VIDEO, AUDIO, SUBTITLES, CHAPTERS, TAGS, OUTPUT, STATE, COLUMN_COUNT };
 
     BatchDialog(const QStringList& paths, QWidget* parent = nullptr);
     ~BatchDialog() override;
