@@ -252,6 +252,39 @@ private slots:
                  QStringList{QStringLiteral(QUILLANE_TEST_DATA "/media/video.avi#2:lang=:name=")});
     }
 
+    // A hearing-impaired subtitle carries two characteristics in its track's user data; -udta
+    // names the track by its ID, so every input is numbered in order (ID=-1) in such a job only.
+    void hearing_impaired_subtitle_is_characterised_by_its_number() {
+        MuxJob job;
+        job.video = VideoState{"/v.mp4", nullptr, "", 0};
+        job.audio_tracks = {audio("/v.mp4", false, 2)};
+        SubtitleState sdh = subtitle("/e.sdh.srt");
+        sdh.hearing_impaired = true;
+        job.subtitle_tracks = {subtitle("/a.srt"), sdh};
+        job.output_file = "/out.mp4";
+        const QStringList args =
+            build_mp4box_arguments(job, QString(), [](const QString&) { return QString(); });
+        QCOMPARE(inputs(args),
+                 (QStringList{"/v.mp4#video:lang=:name=:ID=-1", "/v.mp4#2:lang=:name=:ID=-1",
+                              "/a.srt:fmt=srt:lang=:name=:ID=-1",
+                              "/e.sdh.srt:fmt=srt:lang=:name=:ID=-1"}));
+        const qsizetype udta = args.indexOf("-udta");
+        QVERIFY(udta > 0);
+        QCOMPARE(args.count("-udta"), 1);
+        const QString value = args[udta + 1];
+        QVERIFY(value.startsWith(QLatin1String("4:type=tagc:box=base64,")));
+        const QByteArray boxes = QByteArray::fromBase64(value.section(',', 1).toLatin1());
+        QCOMPARE(boxes, QByteArray("\0\0\0\x36tagcpublic.accessibility.transcribes-spoken-dialog"
+                                   "\0\0\0\x36tagcpublic.accessibility.describes-music-and-sound",
+                                   2 * 0x36));
+
+        job.subtitle_tracks[1].hearing_impaired = false;
+        const QStringList plain =
+            build_mp4box_arguments(job, QString(), [](const QString&) { return QString(); });
+        QVERIFY(!plain.contains("-udta"));
+        QVERIFY(!plain.join(' ').contains(QLatin1String("ID=")));
+    }
+
     void option_strings() {
         QFETCH(MuxJob, job);
         QFETCH(QStringList, expected);

@@ -45,6 +45,32 @@ MediaInfoTrack mux_tagged(const QString& mp4box, const QString& video, const Job
                                          : report.general_tracks.front();
 }
 
+// Each track box ("trak") of an MP4, in file order.
+QList<QByteArray> track_boxes(const QByteArray& file) {
+    const auto size_at = [&file](qsizetype at) {
+        return qsizetype(quint32(quint8(file[at])) << 24 | quint32(quint8(file[at + 1])) << 16 |
+                         quint32(quint8(file[at + 2])) << 8 | quint32(quint8(file[at + 3])));
+    };
+    QList<QByteArray> tracks;
+    for (qsizetype at = 0; at + 8 <= file.size();) {
+        const qsizetype size = size_at(at);
+        if (size < 8)
+            break;
+        if (file.mid(at + 4, 4) == "moov") {
+            for (qsizetype in = at + 8; in + 8 <= at + size;) {
+                const qsizetype child = size_at(in);
+                if (child < 8)
+                    break;
+                if (file.mid(in + 4, 4) == "trak")
+                    tracks << file.mid(in, child);
+                in += child;
+            }
+        }
+        at += size;
+    }
+    return tracks;
+}
+
 QString field(const MediaInfoTrack& general, const char* key) {
     return general.get(QLatin1String(key)).value_or(QStringLiteral("(none)"));
 }
@@ -116,6 +142,42 @@ private slots:
                  qPrintable(long_description));
         QCOMPARE(field(general, "cover"), QStringLiteral("Yes"));
         QCOMPARE(field(general, "collection"), QStringLiteral("(none)"));
+    }
+
+    // The characteristics of a hearing-impaired subtitle land on its own track, after a video
+    // and an audio track taken from an MP4 (whose own track IDs MP4Box would otherwise keep).
+    void hearing_impaired_subtitle_is_characterised_on_its_track() {
+        MuxJob job;
+        job.video = VideoState{kData + "/media/video.mp4", nullptr, QString(), 0};
+        AudioState audio;
+        audio.input_file = kData + "/media/video.mp4";
+        audio.track_id = 2;
+        job.audio_tracks = {audio};
+        SubtitleState plain;
+        plain.input_file = kData + "/media/subs.srt";
+        plain.title = "Plain";
+        SubtitleState sdh = plain;
+        sdh.title = "Captions";
+        sdh.hearing_impaired = true;
+        job.subtitle_tracks = {sdh, plain};
+        job.output_file = _tmp.filePath("sdh.mp4");
+        QueueManager queue;
+        queue.add_job(job);
+        VideoMuxer(nullptr, queue, [this] { return _mp4box; }).mux_from_job(job);
+        QCOMPARE(queue.get_job(job.job_id)->status, JobStatus::COMPLETED);
+
+        QFile file(job.output_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> tracks = track_boxes(file.readAll());
+        QCOMPARE(tracks.size(), 4);
+        for (qsizetype k = 0; k < tracks.size(); ++k) {
+            const bool characterised =
+                tracks[k].contains("tagcpublic.accessibility.transcribes-spoken-dialog") &&
+                tracks[k].contains("tagcpublic.accessibility.describes-music-and-sound");
+            QCOMPARE(characterised, k == 2);
+        }
+        QVERIFY(tracks[2].contains("Captions"));
+        QVERIFY(tracks[3].contains("Plain"));
     }
 };
 

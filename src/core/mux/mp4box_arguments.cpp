@@ -63,24 +63,56 @@ QString audio_selector(const AudioState& audio) {
 template <typename State> bool any_default(const std::vector<State>& tracks) {
     return std::any_of(tracks.begin(), tracks.end(), [](const State& t) { return t.default_; });
 }
+
+QByteArray characteristic_box(const char* characteristic) {
+    const QByteArray text(characteristic);
+    QByteArray box;
+    const quint32 size = quint32(8 + text.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        box.append(char((size >> shift) & 0xFF));
+    return box + "tagc" + text;
+}
+
+// What players read as "subtitles for the deaf and hard of hearing": two characteristics in the
+// track's user data. MP4Box keeps only the last -udta of one type per track, so both boxes go
+// in one serialized run.
+QStringList hearing_impaired_udta(int track_id) {
+    static const QByteArray boxes =
+        characteristic_box("public.accessibility.transcribes-spoken-dialog") +
+        characteristic_box("public.accessibility.describes-music-and-sound");
+    return {QStringLiteral("-udta"), QStringLiteral("%1:type=tagc:box=base64,%2")
+                                         .arg(track_id)
+                                         .arg(QString::fromLatin1(boxes.toBase64()))};
+}
+
+bool any_hearing_impaired(const std::vector<SubtitleState>& subtitles) {
+    return std::any_of(subtitles.begin(), subtitles.end(),
+                       [](const SubtitleState& s) { return s.hearing_impaired; });
+}
 } // namespace
 
 QStringList build_mp4box_arguments(const MuxJob& job, const QString& chapter_file,
                                    const NameFileWriter& write_name_file,
                                    const QString& tags_file) {
     QStringList args;
+    // -udta names a track by its ID in the output. MP4Box keeps a source MP4's track IDs unless
+    // told not to; numbered in the order of the inputs, the IDs are known before the run.
+    const bool numbered = any_hearing_impaired(job.subtitle_tracks);
+    const QString id_option = numbered ? QStringLiteral(":ID=-1") : QString();
+    QStringList characteristics;
     if (job.video) {
         const VideoState& video = *job.video;
         args << QStringLiteral("-add")
              << video.input_file + QStringLiteral("#video") + language_option(video.language) +
-                    name_option(video.title, write_name_file) + delay_option(video.delay_ms);
+                    name_option(video.title, write_name_file) + delay_option(video.delay_ms) +
+                    id_option;
     }
     const bool audio_default = any_default(job.audio_tracks);
     for (const AudioState& audio : job.audio_tracks) {
         args << QStringLiteral("-add")
              << audio.input_file + audio_selector(audio) + language_option(audio.language) +
                     name_option(audio.title, write_name_file) + delay_option(audio.delay_ms) +
-                    group_option(audio.default_, audio_default, 1);
+                    group_option(audio.default_, audio_default, 1) + id_option;
     }
     const bool subtitle_default = any_default(job.subtitle_tracks);
     for (const SubtitleState& subtitle : job.subtitle_tracks) {
@@ -89,8 +121,12 @@ QStringList build_mp4box_arguments(const MuxJob& job, const QString& chapter_fil
                     language_option(subtitle.language) +
                     name_option(subtitle.title, write_name_file) +
                     group_option(subtitle.default_, subtitle_default, 2) +
-                    (subtitle.forced ? QStringLiteral(":txtflags=0xC0000000") : QString());
+                    (subtitle.forced ? QStringLiteral(":txtflags=0xC0000000") : QString()) +
+                    id_option;
+        if (subtitle.hearing_impaired)
+            characteristics << hearing_impaired_udta(int(args.size() / 2));
     }
+    args << characteristics;
     if (!chapter_file.isEmpty())
         args << QStringLiteral("-chap") << chapter_file;
     if (!tags_file.isEmpty())
