@@ -5,6 +5,7 @@
 #include "core/batch/batch_text.h"
 #include "core/batch/folder_sidecars.h"
 #include "core/media/media_info.h"
+#include "core/tags/tags_summary.h"
 #if defined(QUILLANE_CLI_HANDS_OVER)
 #include "frontend_desktop/instance/instance_channel.h"
 #endif
@@ -25,7 +26,7 @@ QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// "audio: English (Default); subtitles: English (Forced), French; chapters".
+// "audio: English (Default); subtitles: English (Forced), French; chapters; tags: S01E03 · Pilot".
 QString tracks_text(const MuxJob& job) {
     QStringList parts;
     QStringList audio;
@@ -35,11 +36,14 @@ QString tracks_text(const MuxJob& job) {
         parts << QStringLiteral("audio: ") + audio.join(QStringLiteral(", "));
     QStringList subtitles;
     for (const SubtitleState& track : job.subtitle_tracks)
-        subtitles << track_text(track.language, track.title, track.default_, track.forced);
+        subtitles << track_text(track.language, track.title, track.default_, track.forced,
+                                track.hearing_impaired);
     if (!subtitles.isEmpty())
         parts << QStringLiteral("subtitles: ") + subtitles.join(QStringLiteral(", "));
     if (job.chapters && job.chapters->has_chapters())
         parts << QStringLiteral("chapters");
+    if (const QString tags = job.tags ? tags_summary(*job.tags) : QString(); !tags.isEmpty())
+        parts << QStringLiteral("tags: ") + tags;
     return parts.isEmpty() ? QStringLiteral("video only") : parts.join(QStringLiteral("; "));
 }
 

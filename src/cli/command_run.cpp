@@ -7,15 +7,13 @@
 #include "core/logger.h"
 #include "core/mux/video_muxer.h"
 #include "core/process/mp4box_check.h"
+#include "core/queue/queue_runner.h"
 #include "core/settings/toml_document.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace quillane::cli {
 
@@ -48,82 +46,68 @@ QString first_line(const std::optional<QString>& text) {
     return text ? text->section(QLatin1Char('\n'), 0, 0) : QString();
 }
 
-// Runs the queued jobs one after another through one engine, and stops them on a signal.
+// Runs the queued jobs through the queue's runner, as many at once as the settings ask for,
+// and on a signal puts the running ones back in the queue.
 class CliRun : public QueueCallback {
 public:
     CliRun(QueueManager& queue, const QString& mp4box)
-        : _queue(queue), _muxer(nullptr, queue, [mp4box] { return mp4box; }) {
+        : _queue(queue), _count(int(queue.get_queued_jobs().size())),
+          _runner(queue, [mp4box] { return mp4box; }) {
         _queue.register_callback(this);
+        // From the worker threads: each job's end is printed as it comes.
+        QObject::connect(
+            &_runner, &QueueRunner::job_finished, &_runner,
+            [this](const QUuid& id) { _report(id); }, Qt::DirectConnection);
+        QObject::connect(
+            &_runner, &QueueRunner::job_failed, &_runner,
+            [this](const QUuid& id, const QString&) { _report(id); }, Qt::DirectConnection);
     }
     ~CliRun() override { _queue.unregister_callback(this); }
 
     // Returns the exit status.
     int run() {
         StopSignals stop_signals;
-        std::thread runner([this, &stop_signals] {
-            _run_jobs();
-            stop_signals.release();
-        });
-        if (stop_signals.wait())
-            _stop_until_done();
-        runner.join();
+        QObject::connect(
+            &_runner, &QueueRunner::ended, &_runner, [&stop_signals] { stop_signals.release(); },
+            Qt::DirectConnection);
+        _runner.start();
+        if (stop_signals.wait()) {
+            _interrupted = true;
+            LOG().info(QStringLiteral("quillane-cli: stopping on a signal"));
+            _runner.stop();
+            // Again and again until every worker has ended: a job taken a moment after the
+            // signal is caught too.
+            do
+                _runner.put_back_running();
+            while (!_runner.wait(20));
+        }
+        _runner.wait();
         _progress.clear();
         if (_interrupted)
             return EXIT_INTERRUPTED;
         return _failed > 0 ? EXIT_FAILED : EXIT_OK;
     }
 
+    void on_job_status_changed(const MuxJob& job) override {
+        if (job.status != JobStatus::PROCESSING)
+            return;
+        const int number = ++_started;
+        _progress.start_job(job.job_id, number, std::max(_count, number),
+                            QFileInfo(job.output_file).fileName());
+        _progress.update(job.job_id, 0.0, QStringLiteral("Starting"));
+    }
     void on_job_progress(const MuxJob& job, double progress, const QString& message) override {
-        if (job.job_id == _current_id())
-            _progress.update(progress, message);
+        _progress.update(job.job_id, progress, message);
     }
 
 private:
-    QUuid _current_id() const {
-        std::lock_guard lock(_mutex);
-        return _current;
-    }
-
-    void _run_jobs() {
-        int number = 0;
-        const int count = int(_queue.get_queued_jobs().size());
-        for (;;) {
-            const std::vector<MuxJob> queued = _queue.get_queued_jobs();
-            {
-                std::lock_guard lock(_mutex);
-                if (_interrupted || queued.empty())
-                    break;
-                _current = queued.front().job_id;
-            }
-            const MuxJob& job = queued.front();
-            _progress.start_job(++number, std::max(count, number),
-                                QFileInfo(job.output_file).fileName());
-            _progress.update(0.0, QStringLiteral("Starting"));
-            _run_one(job);
-        }
-        std::lock_guard lock(_mutex);
-        _current = QUuid();
-        _done.notify_all();
-    }
-
-    void _run_one(const MuxJob& job) {
-        try {
-            _muxer.mux_from_job(job);
-        } catch (const std::exception& e) {
-            const QString text = QStringLiteral("Muxing failed: ") + QString::fromUtf8(e.what());
-            LOG().error(text);
-            const std::optional<QueueManager::RunToken> run = _muxer.last_run();
-            if (run)
-                _queue.end_processing(job.job_id, *run, JobStatus::FAILED, text);
-            else
-                _queue.fail_queued(job.job_id, text);
-        }
-        const std::optional<MuxJob> after = _queue.get_job(job.job_id);
+    void _report(const QUuid& job_id) {
+        _progress.end_job(job_id);
+        const std::optional<MuxJob> after = _queue.get_job(job_id);
         if (!after)
             return;
-        _progress.clear();
         const QString output = QDir::toNativeSeparators(after->output_file);
-        const QString id = short_id(job.job_id);
+        const QString id = short_id(job_id);
         switch (after->status) {
         case JobStatus::COMPLETED:
             print_out(QStringLiteral("completed %1 %2").arg(id, output));
@@ -142,39 +126,14 @@ private:
         }
     }
 
-    // After the first signal: the running job goes back to the queue and its MP4Box is killed,
-    // until the runner has ended. Looked at again and again, so that a job taken a moment after
-    // the signal is caught too.
-    void _stop_until_done() {
-        std::unique_lock lock(_mutex);
-        _interrupted = true;
-        LOG().info(QStringLiteral("quillane-cli: stopping on a signal"));
-        while (!_current.isNull()) {
-            const QUuid id = _current;
-            lock.unlock();
-            const bool put_back = _queue.put_back(id);
-            if (put_back || _queue.get_job_status(id) == JobStatus::QUEUED) {
-                if (const std::shared_ptr<ProcessHandle> process = _muxer.active_process(id)) {
-                    try {
-                        _muxer._kill_process(*process);
-                    } catch (const std::exception& e) {
-                        LOG().error(QStringLiteral("Cannot stop MP4Box: ") + e.what());
-                    }
-                }
-            }
-            lock.lock();
-            _done.wait_for(lock, std::chrono::milliseconds(20));
-        }
-    }
-
     QueueManager& _queue;
-    VideoMuxer _muxer;
+    const int _count;
     ProgressReport _progress;
-    mutable std::mutex _mutex;
-    std::condition_variable _done;
-    QUuid _current;
-    bool _interrupted = false;
+    std::atomic<int> _started{0};
     std::atomic<int> _failed{0};
+    std::atomic<bool> _interrupted{false};
+    // Last: its workers, which call back into the members above, end before those go.
+    QueueRunner _runner;
 };
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -143,6 +144,7 @@ private slots:
         QCOMPARE(jobs.size(), 2);
         QVERIFY2(jobs[0].contains(season.path("Show.S01E01.mp4") + " -> " + first), added.out);
         QVERIFY2(jobs[0].contains("subtitles: ") && jobs[0].contains("English"), added.out);
+        QVERIFY2(jobs[1].contains("tags: S01E02"), added.out);
         QVERIFY2(jobs[1].contains(" -> " + second) && jobs[1].contains("French (Forced)"),
                  added.out);
         QCOMPARE(lines_starting(added.out, "unmatched "),
@@ -312,6 +314,44 @@ private slots:
         const CliResult later = cli({"run"});
         QCOMPARE(later.status, 0);
         QCOMPARE(later.out, ("completed " + id + " " + output + "\n").toUtf8());
+    }
+
+    // With "Jobs at once" at 2 both episodes run together, each on its own progress; a signal
+    // puts both back in the queue.
+    void two_jobs_at_once_both_put_back_on_a_signal() {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        QSKIP("the thread sanitizer's runtime holds back the signal while the program waits; "
+              "the normal and address builds run this case");
+#endif
+#endif
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one core: the settings allow one job at a time");
+        MediaFolder season(SEASON);
+        QCOMPARE(cli({"add", season.folder()}).status, 0);
+        QFile config(_home->runtime("config.toml"));
+        QVERIFY(config.open(QIODevice::Append));
+        config.write("[output]\njobs_at_once = 2\n");
+        config.close();
+        use_fake_scenario(_dir->path(), "write_output=1\nprogress_lines=2\nhang=1\n");
+
+        QProcess run;
+        _home->start(run, {"run"});
+        QVERIFY(run.waitForStarted());
+        QByteArray progress;
+        QTRY_VERIFY_WITH_TIMEOUT((progress += run.readAllStandardError()).contains("[2/2] "),
+                                 20000);
+        QVERIFY2(progress.contains("[1/2] "), progress);
+        QCOMPARE(::kill(pid_t(run.processId()), SIGTERM), 0);
+        QVERIFY(run.waitForFinished(20000));
+        QCOMPARE(run.exitCode(), 130);
+        QCOMPARE(lines_starting(run.readAllStandardOutput(), "interrupted ").size(), 2);
+        const QStringList after = listed();
+        QCOMPARE(after.size(), 2);
+        for (const QString& line : after)
+            QVERIFY2(line.contains(" QUEUED "), qPrintable(line));
+        QVERIFY(!QFileInfo::exists(season.path("Show.S01E01_new.mp4")));
+        QVERIFY(!QFileInfo::exists(season.path("Show.S01E02_new.mp4")));
     }
 
     void queue_owned_by_another_process() {

@@ -136,6 +136,30 @@ void QueueRunner::cancel_job(const QUuid& job_id) {
         muxer->_kill_process(*process);
 }
 
+void QueueRunner::put_back_running() {
+    std::vector<std::pair<QUuid, VideoMuxer*>> running;
+    {
+        std::lock_guard lock(_mutex);
+        for (Worker& worker : _workers)
+            if (worker.job)
+                running.emplace_back(*worker.job, &worker.muxer);
+    }
+    // Outside the lock, as for a cancel. A job put back on an earlier call is QUEUED while its
+    // MP4Box may still be dying: killed again, which is harmless.
+    for (auto& [job_id, muxer] : running) {
+        const bool put_back = _queue_manager.put_back(job_id);
+        if (!put_back && _queue_manager.get_job_status(job_id) != JobStatus::QUEUED)
+            continue;
+        if (std::shared_ptr<ProcessHandle> process = muxer->active_process(job_id)) {
+            try {
+                muxer->_kill_process(*process);
+            } catch (const std::exception& e) {
+                LOG().error(QStringLiteral("Cannot stop MP4Box: ") + QString::fromUtf8(e.what()));
+            }
+        }
+    }
+}
+
 void QueueRunner::add_workers_locked() {
     join_ended_locked();
     const int wanted = jobs_at_once();

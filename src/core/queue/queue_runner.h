@@ -52,6 +52,10 @@ public:
     int running_jobs() const;
     // Marks the job cancelled and kills its MP4Box, whichever worker runs it.
     void cancel_job(const QUuid& job_id);
+    // For a program asked to end in the middle (after stop()): every job a worker runs goes back
+    // to QUEUED, as if never started, and its MP4Box is killed, so that a later run takes it
+    // again. A job taken but not started yet is not touched: call again until wait() succeeds.
+    void put_back_running();
 
 signals:
     // A job's run returned, whatever outcome the engine recorded; also a run that raised after
