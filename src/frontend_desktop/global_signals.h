@@ -28,6 +28,8 @@ signals:
     void video_subtitle_tracks_detected(const quillane::MediaInfoReport& media_info,
                                         const QString& file_path, const QList<int>& track_ids);
     void video_generate_output_filepath(const QString& file_path);
+    // A new video was taken (not a stored job's): the tags page fills itself from beside it.
+    void video_taken(const QString& file_path, const quillane::MediaInfoReport& media_info);
     void tab_loaded();
     // The input pages let go of what they held: the video page was emptied, or files came from
     // outside. A job being edited is no longer what the pages hold.

@@ -5,6 +5,7 @@
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 #include "frontend_desktop/navigation/tabs/settings_tab.h"
+#include "frontend_desktop/navigation/tabs/tags_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
 namespace quillane {
@@ -26,6 +27,8 @@ TabWidgetClass get_tab_widget_class(Tabs tab) {
     case Tabs::Chapters:
         return {QStringLiteral("ChapterTab"),
                 [](QWidget* parent) { return new ChapterTab(parent); }};
+    case Tabs::Tags:
+        return {QStringLiteral("TagsTab"), [](QWidget* parent) { return new TagsTab(parent); }};
     case Tabs::Output:
         return {QStringLiteral("OutputTab"), [](QWidget* parent) { return new OutputTab(parent); }};
     case Tabs::Settings:

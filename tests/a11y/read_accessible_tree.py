@@ -18,7 +18,7 @@ import time
 
 import pyatspi
 
-PAGES = ["Video", "Audio", "Subtitles", "Chapters", "Output", "Settings"]
+PAGES = ["Video", "Audio", "Subtitles", "Chapters", "Tags", "Output", "Settings"]
 
 # What a keyboard or screen-reader user operates. Scroll bars are left out: Qt gives them no
 # focus, and screen readers announce them by orientation; cells are counted with their table.

@@ -45,7 +45,7 @@ QString media(const QString& name) {
     return QStringLiteral(QUILLANE_TEST_DATA "/media/") + name;
 }
 
-// Every field of a job the user put together, as stored.
+// Every field of a job the user put together, as stored, tags included.
 QString job_text(const MuxJob& job) {
     QStringList parts{QString::fromStdString(job.video->to_dict().dump())};
     for (const AudioState& track : job.audio_tracks)
@@ -54,6 +54,8 @@ QString job_text(const MuxJob& job) {
         parts << QString::fromStdString(track.to_dict().dump());
     parts << (job.chapters ? QString::fromStdString(job.chapters->to_dict().dump())
                            : QStringLiteral("no chapters"));
+    parts << (job.tags ? QString::fromStdString(job.tags->to_dict().dump())
+                       : QStringLiteral("no tags"));
     parts << job.output_file;
     return parts.join(QLatin1Char('\n'));
 }

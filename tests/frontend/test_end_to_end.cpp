@@ -78,6 +78,8 @@ private slots:
         const qsizetype chap = arguments.indexOf(QStringLiteral("-chap"));
         QVERIFY2(chap > 0, qPrintable(arguments.join('\n')));
         const QString chapter_file = arguments.value(chap + 1);
+        // The video's own tags (its title) go on through the Tags page in a tags file.
+        const QString tags_file = arguments.value(arguments.indexOf(QStringLiteral("-itags")) + 1);
         const QString srt = media("subs.srt");
         QStringList expected;
         expected << "-add" << video + "#video:lang=:name=" + road::VIDEO_TITLE;
@@ -88,7 +90,7 @@ private slots:
         expected << "-add"
                  << srt + ":fmt=srt:lang=deu:name=" + road::SRT_TITLE +
                         ":tkhd=0:group=2:txtflags=0xC0000000";
-        expected << "-chap" << chapter_file << "-hdr"
+        expected << "-chap" << chapter_file << "-itags" << tags_file << "-hdr"
                  << "none"
                  << "-proglf"
                  << "-new" << output_path;
@@ -97,6 +99,7 @@ private slots:
         QVERIFY2(chapters.contains(QStringLiteral("CHAPTER01NAME=Opening Scene")),
                  qPrintable(chapters));
         QVERIFY(!QFile::exists(chapter_file));
+        QVERIFY(!QFile::exists(tags_file));
 
         // A new window lists the job from queue.db, as a fresh queue reads it back (from a
         // copy: the file itself belongs to the application's queue while it is open).

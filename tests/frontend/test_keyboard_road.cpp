@@ -132,6 +132,14 @@ private slots:
                                       QStringList{"Language", "Title", "Delay (ms)", "Default",
                                                   "MediaInfo"};
         QTest::newRow("Chapters") << tab_index(Tabs::Chapters) << input_row + QStringList{"Editor"};
+        // A combo box without text entry reads as its item here; its label names it through
+        // the label relation, which screen readers follow.
+        QTest::newRow("Tags")
+            << tab_index(Tabs::Tags)
+            << QStringList{
+                   "None (home video)", "Title",       "Show",  "Season",  "Episode",
+                   "Episode ID",        "Date",        "Genre", "Network", "Short description",
+                   "Long description",  "Choose cover"};
         QTest::newRow("Output") << tab_index(Tabs::Output)
                                 << QStringList{"Output file",
                                                "Browse for output file",
@@ -224,7 +232,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), video_page->title_entry);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Feature"));
 
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_6, Qt::ControlModifier);
         auto* output = qobject_cast<OutputTab*>(window.tabs.at(Tabs::Output));
         QCOMPARE(output->output_field->toPlainText(), _tmp.filePath("movie_new.mp4"));
         // Another output file, typed into the page's own file dialog.

@@ -106,7 +106,7 @@ private slots:
 
     void built_in_order() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Quillane 2.1.2"));
-        QCOMPARE(window->stacked_widget->count(), 6);
+        QCOMPARE(window->stacked_widget->count(), int(ALL_TABS.size()));
         for (Tabs tab : ALL_TABS) {
             QCOMPARE(window->stacked_widget->widget(tab_index(tab)), window->tabs.at(tab));
             QCOMPARE(window->tabs.at(tab)->parentWidget(), window->stacked_widget);
@@ -127,7 +127,7 @@ private slots:
     void pages_are_built_when_first_shown() {
         window.reset(); // one window at a time: each installs the process-wide error hooks
         MainWindow deferred(nullptr, MainWindow::PageBuilding::WhenNeeded);
-        QCOMPARE(deferred.stacked_widget->count(), 6);
+        QCOMPARE(deferred.stacked_widget->count(), int(ALL_TABS.size()));
         QCOMPARE(deferred.tabs.size(), 1u);
         QCOMPARE(deferred.stacked_widget->currentWidget(), deferred.tabs.at(Tabs::Video));
         deferred.show();
@@ -135,8 +135,8 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(deferred.tabs.size(), 1u);
 
-        const QStringList classes{"VideoTab",   "MultiAudioTab", "MultiSubtitleTab",
-                                  "ChapterTab", "OutputTab",     "SettingsTab"};
+        const QStringList classes{"VideoTab", "MultiAudioTab", "MultiSubtitleTab", "ChapterTab",
+                                  "TagsTab",  "OutputTab",     "SettingsTab"};
         for (Tabs tab : {Tabs::Settings, Tabs::Output, Tabs::Audio}) {
             deferred.nav->tab_button_group->button(tab_index(tab))->click();
             QCOMPARE(deferred.stacked_widget->currentIndex(), tab_index(tab));
@@ -145,7 +145,7 @@ private slots:
                      QStringLiteral("quillane::") + classes[tab_index(tab)]);
         }
         QCOMPARE(deferred.tabs.size(), 4u);
-        QCOMPARE(deferred.stacked_widget->count(), 6);
+        QCOMPARE(deferred.stacked_widget->count(), int(ALL_TABS.size()));
         deferred.nav->tab_button_group->button(0)->click();
         QCOMPARE(deferred.stacked_widget->currentWidget(), deferred.tabs.at(Tabs::Video));
     }
@@ -157,9 +157,9 @@ private slots:
         QTest::addColumn<int>("built");
         QTest::newRow("navigation button") << "navigation" << 2;
         QTest::newRow("wheel over the navigation") << "wheel" << 2;
-        QTest::newRow("a page starts inspecting a file") << "inspection" << 6;
-        QTest::newRow("reset of all pages") << "reset" << 6;
-        QTest::newRow("the output page looks the pages up") << "lookup" << 6;
+        QTest::newRow("a page starts inspecting a file") << "inspection" << int(ALL_TABS.size());
+        QTest::newRow("reset of all pages") << "reset" << int(ALL_TABS.size());
+        QTest::newRow("the output page looks the pages up") << "lookup" << int(ALL_TABS.size());
     }
     void pages_built_when_first_needed() {
         QFETCH(QString, trigger);
@@ -230,8 +230,8 @@ private slots:
         QVERIFY(window->isEnabled());
 
         emit GSigs().switch_to_settings();
-        QCOMPARE(window->stacked_widget->currentIndex(), 5);
-        QVERIFY(window->nav->tab_button_group->button(5)->isChecked());
+        QCOMPARE(window->stacked_widget->currentIndex(), tab_index(Tabs::Settings));
+        QVERIFY(window->nav->tab_button_group->button(tab_index(Tabs::Settings))->isChecked());
     }
 
     void wheel_over_navigation_data() {
@@ -240,9 +240,10 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("down from video") << 0 << -120 << 1;
         QTest::newRow("down by a large delta is one page") << 1 << -720 << 2;
-        QTest::newRow("down from chapters to output") << 3 << -120 << 4;
-        QTest::newRow("never down into settings") << 4 << -120 << 4;
-        QTest::newRow("up from settings to output") << 5 << 120 << 4;
+        QTest::newRow("down from chapters to tags") << 3 << -120 << 4;
+        QTest::newRow("down from tags to output") << 4 << -120 << 5;
+        QTest::newRow("never down into settings") << 5 << -120 << 5;
+        QTest::newRow("up from settings to output") << 6 << 120 << 5;
         QTest::newRow("up from audio") << 1 << 120 << 0;
         QTest::newRow("up at the top") << 0 << 120 << 0;
         QTest::newRow("no vertical delta") << 2 << 0 << 2;

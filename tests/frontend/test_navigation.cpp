@@ -30,9 +30,11 @@ private slots:
                                    << "mdi.card-text-outline";
         QTest::newRow("chapters") << Tabs::Chapters << 4 << "Chapters"
                                   << "mdi.bookmark-minus-outline";
-        QTest::newRow("output") << Tabs::Output << 5 << "Output"
+        QTest::newRow("tags") << Tabs::Tags << 5 << "Tags"
+                              << "mdi.tag-outline";
+        QTest::newRow("output") << Tabs::Output << 6 << "Output"
                                 << "mdi.page-next-outline";
-        QTest::newRow("settings") << Tabs::Settings << 6 << "Settings"
+        QTest::newRow("settings") << Tabs::Settings << 7 << "Settings"
                                   << "mdi.cog-outline";
     }
     void pages_in_order() {
@@ -54,7 +56,7 @@ private slots:
     void column_layout() {
         NavigationTabs nav;
         const QList<QAbstractButton*> buttons = nav.tab_button_group->buttons();
-        QCOMPARE(buttons.size(), 6);
+        QCOMPARE(buttons.size(), int(ALL_TABS.size()));
         QVERIFY(nav.tab_button_group->exclusive());
         for (Tabs tab : ALL_TABS) {
             auto* button = qobject_cast<QToolButton*>(nav.tab_button_group->button(tab_index(tab)));

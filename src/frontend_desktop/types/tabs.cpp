@@ -12,6 +12,8 @@ TabInfo get_info(Tabs tab) {
         return {QStringLiteral("Subtitles"), QStringLiteral("mdi.card-text-outline")};
     case Tabs::Chapters:
         return {QStringLiteral("Chapters"), QStringLiteral("mdi.bookmark-minus-outline")};
+    case Tabs::Tags:
+        return {QStringLiteral("Tags"), QStringLiteral("mdi.tag-outline")};
     case Tabs::Output:
         return {QStringLiteral("Output"), QStringLiteral("mdi.page-next-outline")};
     case Tabs::Settings:

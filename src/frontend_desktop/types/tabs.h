@@ -8,10 +8,11 @@ namespace quillane {
 
 // The main window's pages in display order. Settings is always last: the navigation wheel
 // stops before it.
-enum class Tabs { Video = 1, Audio, Subtitles, Chapters, Output, Settings };
+enum class Tabs { Video = 1, Audio, Subtitles, Chapters, Tags, Output, Settings };
 
-inline constexpr std::array<Tabs, 6> ALL_TABS{Tabs::Video,    Tabs::Audio,  Tabs::Subtitles,
-                                              Tabs::Chapters, Tabs::Output, Tabs::Settings};
+inline constexpr std::array<Tabs, 7> ALL_TABS{Tabs::Video,    Tabs::Audio, Tabs::Subtitles,
+                                              Tabs::Chapters, Tabs::Tags,  Tabs::Output,
+                                              Tabs::Settings};
 
 struct TabInfo {
     QString name;

@@ -158,8 +158,6 @@ private:
     void _end_edit();
     // The job whose edited form the next "Add to Queue" puts in its place.
     std::optional<QUuid> _editing_job;
-    // The edited job's tags: no page shows them, so its edited form takes them over as they were.
-    std::optional<JobTags> _editing_tags;
     void _reset_input_pages();
 };
 

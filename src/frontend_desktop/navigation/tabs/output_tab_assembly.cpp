@@ -10,6 +10,7 @@
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/page_lookup.h"
+#include "frontend_desktop/navigation/tabs/tags_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 
 #include <QCheckBox>
@@ -134,8 +135,8 @@ bool OutputTab::_collect_inputs(MuxJob& job) {
         job.subtitle_tracks = subtitles->export_all_subtitle_states();
     if (auto* chapters = page_of<ChapterTab>(main_window, Tabs::Chapters))
         job.chapters = chapters->export_state();
-    if (_editing_job)
-        job.tags = _editing_tags;
+    if (auto* tags = page_of<TagsTab>(main_window, Tabs::Tags))
+        job.tags = tags->export_tags();
     return true;
 }
 
@@ -148,6 +149,8 @@ void OutputTab::_reset_input_pages() {
         subtitles->multi_track->reset_to_single_tab();
     if (auto* chapters = page_of<ChapterTab>(main_window, Tabs::Chapters))
         chapters->reset_tab();
+    if (auto* tags = page_of<TagsTab>(main_window, Tabs::Tags))
+        tags->reset_tab();
     output_field->clear();
     if (auto* window = qobject_cast<MainWindow*>(main_window))
         window->on_pages_reset();

@@ -9,6 +9,7 @@
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/page_lookup.h"
+#include "frontend_desktop/navigation/tabs/tags_tab.h"
 #include "frontend_desktop/navigation/tabs/track_tab.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
 #include "frontend_desktop/queue/job_table_model.h"
@@ -62,9 +63,10 @@ void OutputTab::_edit_selected() {
     if (auto* chapters = page_of<ChapterTab>(main_window, Tabs::Chapters);
         chapters && job->chapters && job->chapters->chapters)
         chapters->chapter_editor->setPlainText(*job->chapters->chapters);
+    if (auto* tags = page_of<TagsTab>(main_window, Tabs::Tags))
+        tags->load_tags(job->tags);
     output_field->setPlainText(job->output_file);
     _editing_job = job->job_id;
-    _editing_tags = job->tags;
     emit GSigs().main_window_update_status_tip(
         QStringLiteral("Editing %1 - Add to Queue puts the edited job in its place")
             .arg(QFileInfo(job->output_file).fileName()),
@@ -80,14 +82,12 @@ void OutputTab::_end_edit() {
                    .arg(_editing_job->toString(QUuid::WithoutBraces)),
                LogSource::FE);
     _editing_job.reset();
-    _editing_tags.reset();
 }
 
 void OutputTab::_replace_edited_job(const QUuid& added) {
     if (!_editing_job)
         return;
     const QUuid edited = *std::exchange(_editing_job, std::nullopt);
-    _editing_tags.reset();
     // Checked and changed under the queue's lock: a job that a worker started meanwhile runs
     // on, and the edited form is an addition then. The table hears of the new order.
     queue_manager.replace_job(edited, added);

@@ -143,6 +143,7 @@ void VideoTab::_on_media_info_finished(const MediaInfoResult& result) {
     else
         _take_chapters(media_info);
     emit GSigs().video_generate_output_filepath(proposed_output_path(result.file_path));
+    emit GSigs().video_taken(result.file_path, media_info);
     _update_ui(media_info, result.file_path);
     _parse_file_done();
 }
