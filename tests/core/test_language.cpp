@@ -103,6 +103,15 @@ private slots:
                                               << "eng";
         QTest::newRow("only the last dot is the extension") << "Show.de.en"
                                                             << "deu";
+        // Words between spaces are a title's, not codes or names: the expressions' separators
+        // only.
+        QTest::newRow("title words between spaces")
+            << "The Show - S01E03 - The Long Night.mp4"
+            << "none";
+        QTest::newRow("full name between spaces") << "Show - English Lessons.srt"
+                                                  << "none";
+        QTest::newRow("code after a spaced title") << "Some Show - 3x07.pt-BR.srt"
+                                                   << "por";
     }
     void detect_language_from_filename() {
         QFETCH(QString, filename);

@@ -143,17 +143,30 @@ const Language* detect_language_from_filename(const QString& filename) {
         return language;
     // A separator taken by a word that is no language hides the next code from the expressions
     // ("x264-FOO.en.sdh"): every word is a candidate then, as long as a separator stands by it
-    // (a name that is only a code, "en.srt", names no language).
+    // (a name that is only a code, "en.srt", names no language). Only the expressions'
+    // separators count, as in the expressions: "The Show - The Long Night" is words of a title,
+    // and "The" no code.
+    const auto is_code_separator = [](QChar c) {
+        return c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-');
+    };
+    QList<NameWord> separated = words;
+    for (NameWord& word : separated) {
+        const qsizetype end = word.start + word.text.size();
+        const bool before = word.start == 0 || is_code_separator(stem[word.start - 1]);
+        const bool after = end == stem.size() || is_code_separator(stem[end]);
+        if (!before || !after)
+            word.text.clear(); // kept in place: the words around it keep their neighbours
+    }
     QStringList code_words;
-    for (qsizetype i = 0; words.size() > 1 && i < words.size(); ++i) {
-        const QString& text = words[i].text;
+    for (qsizetype i = 0; separated.size() > 1 && i < separated.size(); ++i) {
+        const QString& text = separated[i].text;
         if (text.size() >= 2 && text.size() <= 3 && is_ascii_letters(text) &&
-            !is_never_a_language(words, i))
+            !is_never_a_language(separated, i))
             code_words << text;
     }
     if (const Language* language = first_found(std::move(code_words)))
         return language;
-    return language_from_full_name(words);
+    return language_from_full_name(separated);
 }
 
 std::optional<QString> get_full_language_str(const QString& language_str) {
