@@ -23,6 +23,7 @@ namespace quillane {
 namespace {
 constexpr int THUMBNAIL_SIZE = 120;
 constexpr int LONG_DESCRIPTION_LINES = 5;
+constexpr int HINT_MAX_WIDTH = 220;
 
 struct KindItem {
     MediaKind kind;
@@ -102,9 +103,12 @@ TagsTab::TagsTab(QWidget* parent) : QWidget(parent) {
         label_field(label, field);
         QLabel* hint = build_hint();
         _hints.insert(tag_field, hint);
-        grid->addWidget(label, row, 0, Qt::AlignTop);
+        // Beside a line, or at the top of the description's box.
+        const Qt::Alignment align =
+            field == long_description_edit ? Qt::AlignTop : Qt::AlignVCenter;
+        grid->addWidget(label, row, 0, align);
         grid->addWidget(field, row, 1);
-        grid->addWidget(hint, row, 2, Qt::AlignTop);
+        grid->addWidget(hint, row, 2, align);
         ++row;
     };
     add_row(QStringLiteral("Media kind"), media_kind_combo, TagField::MediaKind);
@@ -256,7 +260,13 @@ void TagsTab::_show(const JobTags& tags) {
 void TagsTab::_show_sources(const QHash<TagField, QString>& sources) {
     for (auto it = _hints.cbegin(); it != _hints.cend(); ++it) {
         const QString source = sources.value(it.key());
-        it.value()->setText(source.isEmpty() ? QString() : QStringLiteral("(from %1)").arg(source));
+        const QString full = source.isEmpty() ? QString() : QStringLiteral("(from %1)").arg(source);
+        // A long .nfo name would squeeze the fields: shortened in its middle, whole on hover.
+        const QString shown =
+            it.value()->fontMetrics().elidedText(full, Qt::ElideMiddle, HINT_MAX_WIDTH);
+        it.value()->setText(shown);
+        it.value()->setToolTip(shown == full ? QString() : full);
+        it.value()->setAccessibleName(full);
         it.value()->setVisible(!source.isEmpty());
     }
 }
