@@ -43,6 +43,15 @@ int run_command(const CliOptions& options) {
     }
     return EXIT_USAGE;
 }
+// Each call writes a log of its own: a script or cron calling the program every few minutes
+// would fill the folder, with no window start to prune it.
+void keep_recent_logs() {
+    try {
+        LOG().clean_up_logs(Logger::KEPT_LOGS);
+    } catch (const std::exception& e) {
+        LOG().warning(QStringLiteral("Old logs not cleaned up: ") + QString::fromUtf8(e.what()));
+    }
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -65,7 +74,10 @@ int main(int argc, char* argv[]) {
             if (const std::optional<QString> problem = Conf().load_problem())
                 print_err(QStringLiteral("quillane-cli: ") + *problem);
         }
-        return run_command(options);
+        const int status = run_command(options);
+        if (options.command != Command::Help && options.command != Command::Version)
+            keep_recent_logs();
+        return status;
     } catch (const CliError& e) {
         print_err(QStringLiteral("quillane-cli: ") + e.message());
         return e.status();

@@ -45,6 +45,8 @@ public:
     LogLevel log_level() const;
     const QString& log_file() const { return _log_file; }
 
+    // How many run logs the window and quillane-cli keep (theirs share the directory).
+    static constexpr int KEPT_LOGS = 50;
     // Deletes the oldest run logs of the log directory so that at most max_logs remain.
     // Throws QuillaneError on a name that does not parse (before deleting anything) and on a
     // file that cannot be deleted.

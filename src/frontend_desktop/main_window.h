@@ -33,7 +33,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int RESET_CONFIRM_MS = 3000;
-    static constexpr int MAX_LOGS = 50;
+    static constexpr int MAX_LOGS = Logger::KEPT_LOGS;
     // A queue file from this size on (some 250 jobs) is read ahead.
     static constexpr qint64 QUEUE_READ_AHEAD_MIN_BYTES = 256 * 1024;
 

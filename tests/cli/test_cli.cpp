@@ -354,6 +354,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(season.path("Show.S01E02_new.mp4")));
     }
 
+    // Every call writes a log; the oldest go so that 50 remain, as a window's start keeps them.
+    void old_logs_are_pruned() {
+        const QDir logs(_home->runtime("logs"));
+        QVERIFY(logs.mkpath("."));
+        for (int i = 0; i < 55; ++i) {
+            QFile old(logs.filePath(QStringLiteral("quillane_2020-01-01_00-00-%1_abcdefg.log")
+                                        .arg(i, 2, 10, QLatin1Char('0'))));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(cli({"list"}).status, 0);
+        const QStringList kept = logs.entryList({"*.log"}, QDir::Files, QDir::Name);
+        QCOMPARE(kept.size(), 50);
+        QVERIFY(!kept.contains("quillane_2020-01-01_00-00-05_abcdefg.log"));
+        QVERIFY(kept.contains("quillane_2020-01-01_00-00-06_abcdefg.log"));
+        QVERIFY2(!kept.last().contains("2020-01-01"), qPrintable(kept.last())); // its own
+    }
+
     void queue_owned_by_another_process() {
         MediaFolder season(SEASON);
         QCOMPARE(cli({"add", season.path("Show.S01E01.mp4")}).status, 0);

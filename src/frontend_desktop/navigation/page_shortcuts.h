@@ -6,7 +6,7 @@ namespace quillane {
 
 class MainWindow;
 
-// The keys that walk the main window's pages: Ctrl+1 ... Ctrl+6 show a page, Ctrl+PgUp and
+// The keys that walk the main window's pages: Ctrl+1 ... Ctrl+7 show a page, Ctrl+PgUp and
 // Ctrl+PgDn the one before or after (stopping at the first and the last). The navigation shows
 // them in its tooltips.
 QKeySequence page_shortcut(int page_index);
