@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <unistd.h>
 
 namespace quillane::cli {
@@ -50,6 +51,13 @@ StopSignals::~StopSignals() {
 }
 
 bool StopSignals::wait() {
+    // Woken now and then, not only by the pipe: a runtime that holds a signal back until the
+    // thread next calls into it (the thread sanitizer's) would otherwise never let the handler
+    // write the byte this waits for.
+    constexpr int WAKE_MS = 200;
+    pollfd readable{.fd = wake_pipe[0], .events = POLLIN, .revents = 0};
+    while (::poll(&readable, 1, WAKE_MS) <= 0) {
+    }
     char byte = 0;
     ssize_t read = 0;
     do {

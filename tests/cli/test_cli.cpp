@@ -274,12 +274,6 @@ private slots:
     }
 
     void signal_mid_run() {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-        QSKIP("the thread sanitizer's runtime holds back the signal while the program waits; "
-              "the normal and address builds run this case");
-#endif
-#endif
         QFETCH(int, signal);
         MediaFolder season(SEASON);
         QCOMPARE(cli({"add", season.path("Show.S01E01.mp4")}).status, 0);
@@ -319,12 +313,6 @@ private slots:
     // With "Jobs at once" at 2 both episodes run together, each on its own progress; a signal
     // puts both back in the queue.
     void two_jobs_at_once_both_put_back_on_a_signal() {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-        QSKIP("the thread sanitizer's runtime holds back the signal while the program waits; "
-              "the normal and address builds run this case");
-#endif
-#endif
         if (QThread::idealThreadCount() < 2)
             QSKIP("one core: the settings allow one job at a time");
         MediaFolder season(SEASON);
