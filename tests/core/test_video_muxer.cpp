@@ -470,6 +470,50 @@ private slots:
         QVERIFY(!QFile::exists(record_path()));
     }
 
+    // A job whose output is one of its inputs (itself, or through a link) is failed before
+    // MP4Box starts; the input keeps its bytes.
+    void output_that_is_an_input_is_refused_data() {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("the video") << "video";
+        QTest::newRow("a subtitle") << "subtitle";
+        QTest::newRow("a link to the video") << "link";
+    }
+    void output_that_is_an_input_is_refused() {
+        QFETCH(QString, which);
+        use_scenario("exit_code=0\nwrite_output=1\nrecord=" + record_path() + "\n");
+        const QString video = _tmp.filePath("own.mp4");
+        QFile::remove(video);
+        QVERIFY(QFile::copy(QStringLiteral(QUILLANE_TEST_DATA "/media/video.mp4"), video));
+        const QByteArray before = [&] {
+            QFile f(video);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        MuxJob job;
+        job.video = VideoState{video, nullptr, QString(), 0};
+        job.output_file = video;
+        if (which == "subtitle") {
+            SubtitleState subtitle;
+            subtitle.input_file = video;
+            job.subtitle_tracks = {subtitle};
+            job.video->input_file = QStringLiteral(QUILLANE_TEST_DATA "/media/video.h264");
+        } else if (which == "link") {
+            const QString link = _tmp.filePath("link-to-own.mp4");
+            QFile::remove(link);
+            QVERIFY(QFile::link(video, link));
+            job.video->input_file = link;
+        }
+        _queue.add_job(job);
+        muxer().mux_from_job(job);
+        const MuxJob done = *_queue.get_job(job.job_id);
+        QCOMPARE(done.status, JobStatus::FAILED);
+        QVERIFY2(done.error_message->contains("is also an input of this job"),
+                 qPrintable(*done.error_message));
+        QVERIFY(!QFile::exists(record_path()));
+        QFile after(video);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+    }
+
     void empty_chapter_text_adds_no_chapter_file() {
         use_scenario("exit_code=0\nrecord=" + record_path() + "\n");
         MuxJob job = full_job(_tmp.filePath("nochap.mp4"));

@@ -1,5 +1,6 @@
 #include "core/config.h"
 #include "core/media/media_info.h"
+#include "core/prefill/output_path.h"
 #include "core/settings/runtime_dirs.h"
 #include "frontend_desktop/application.h"
 #include "frontend_desktop/context.h"
@@ -7,12 +8,11 @@
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/tabs/chapter_tab.h"
-#include "frontend_desktop/queue/job_table_model.h"
 #include "frontend_desktop/navigation/tabs/multi_audio_tab.h"
 #include "frontend_desktop/navigation/tabs/multi_subtitle_tab.h"
 #include "frontend_desktop/navigation/tabs/output_tab.h"
-#include "core/prefill/output_path.h"
 #include "frontend_desktop/navigation/tabs/video_tab.h"
+#include "frontend_desktop/queue/job_table_model.h"
 #include "frontend_desktop/utils/general_worker.h"
 #include "frontend_desktop/widgets/code_editor.h"
 #include "frontend_desktop/widgets/dnd_widgets.h"
@@ -78,9 +78,7 @@ class TestJobAssembly : public QObject {
     QString output_text() const { return _output->output_field->toPlainText(); }
 
 private slots:
-    void initTestCase() {
-        prepare_page_test();
-    }
+    void initTestCase() { prepare_page_test(); }
 
     void init() {
         for (const MuxJob& job : queue().get_all_jobs())
@@ -142,6 +140,30 @@ private slots:
         QVERIFY(queue().get_all_jobs().empty());
         QCOMPARE(output_text(), output);
         QCOMPARE(_chapters->chapter_editor->toPlainText(), CHAPTERS);
+    }
+
+    // The output field naming the video itself is refused after the overwrite question, with
+    // nothing queued and the video untouched.
+    void output_that_is_the_video_is_refused() {
+        const QString video = _tmp.filePath("self.avi");
+        QVERIFY(QFile::copy(media("video_only.avi"), video));
+        take_video(video);
+        _output->output_field->setPlainText(video);
+        ModalAnswers answers;
+        answers.then([](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        QSignalSpy tips(&GSigs(), &GlobalSignals::main_window_update_status_tip);
+        QTest::mouseClick(_output->add_button, Qt::LeftButton);
+        QVERIFY(answers.all_used());
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(tips[0][0].toString(),
+                 QStringLiteral("The output file is one of the job's inputs - please choose a "
+                                "different path"));
+        QVERIFY(queue().get_all_jobs().empty());
+        QCOMPARE(QFileInfo(video).size(), QFileInfo(media("video_only.avi")).size());
     }
 
     // A page still reading its file (as the imported tracks are after a video import) holds the

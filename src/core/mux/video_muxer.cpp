@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/logger.h"
+#include "core/mux/job_paths.h"
 #include "core/mux/mp4box_arguments.h"
 #include "core/mux/mp4box_progress.h"
 #include "core/mux/mp4box_tags.h"
@@ -167,6 +168,16 @@ void VideoMuxer::_mux_with_mp4box(const MuxJob& job) {
         const QString message = QStringLiteral("MP4Box not found at '%1'. Please install MP4Box "
                                                "or update the path in settings.")
                                     .arg(mp4box_path);
+        if (_queue_manager.fail_queued(job.job_id, message) && _progress_callback)
+            _progress_callback->on_error(message);
+        return;
+    }
+    if (const std::optional<QString> input = input_written_over(job)) {
+        // Refused before MP4Box or the output guard touch anything: the input stays as it was.
+        const QString message =
+            QStringLiteral("The output file %1 is also an input of this job. Choose another "
+                           "output file.")
+                .arg(job.output_file);
         if (_queue_manager.fail_queued(job.job_id, message) && _progress_callback)
             _progress_callback->on_error(message);
         return;

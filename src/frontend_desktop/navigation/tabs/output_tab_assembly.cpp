@@ -3,6 +3,7 @@
 #include "frontend_desktop/navigation/tabs/output_tab.h"
 
 #include "core/config.h"
+#include "core/mux/job_paths.h"
 #include "frontend_desktop/context.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
@@ -96,6 +97,12 @@ void OutputTab::_on_add_clicked() {
     if (!_collect_inputs(job))
         return;
     job.output_file = output_path;
+    if (input_written_over(job)) {
+        show_tip(QStringLiteral("The output file is one of the job's inputs - please choose a "
+                                "different path"),
+                 REFUSAL_TIP_MS);
+        return;
+    }
     _replace_edited_job(queue_manager.add_job(job));
     show_tip(QStringLiteral("Job added to queue"), ADDED_TIP_MS);
     _withdraw_pending_close();
