@@ -35,7 +35,7 @@ std::optional<QString> lock_owner_text(const QString& lock_file) {
     return text;
 }
 
-CliQueue::CliQueue() : _save_watch(std::make_unique<SaveWatch>()) {
+std::unique_ptr<QueueStorage> CliQueue::open_store() {
     std::unique_ptr<QueueStorage> store;
     try {
         store = std::make_unique<QueueStorage>();
@@ -57,6 +57,13 @@ CliQueue::CliQueue() : _save_watch(std::make_unique<SaveWatch>()) {
                      QDir::toNativeSeparators(lock_file)),
             application);
     }
+    return store;
+}
+
+CliQueue::CliQueue() : CliQueue(open_store()) {}
+
+CliQueue::CliQueue(std::unique_ptr<QueueStorage> store)
+    : _save_watch(std::make_unique<SaveWatch>()) {
     if (const std::optional<QString> notice = _queue.enable_persistence(std::move(store)))
         std::fprintf(stderr, "quillane-cli: %s\n", qPrintable(*notice));
     _queue.register_callback(_save_watch.get());

@@ -2,6 +2,7 @@
 
 #include "cli/cli_error.h"
 #include "core/queue/queue_manager.h"
+#include "core/queue/queue_storage.h"
 
 #include <QString>
 #include <QUuid>
@@ -30,7 +31,12 @@ std::optional<QString> lock_owner_text(const QString& lock_file);
 // be opened; what loading set aside is said on standard error.
 class CliQueue {
 public:
+    // The queue file's store, owned by this process; throws as the constructor does.
+    static std::unique_ptr<QueueStorage> open_store();
+
     CliQueue();
+    // Loads the jobs from a store open_store() gave.
+    explicit CliQueue(std::unique_ptr<QueueStorage> store);
     ~CliQueue();
     CliQueue(const CliQueue&) = delete;
     CliQueue& operator=(const CliQueue&) = delete;

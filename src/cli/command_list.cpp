@@ -1,6 +1,7 @@
 #include "cli/cli_error.h"
 #include "cli/cli_queue.h"
 #include "cli/commands.h"
+#include "core/queue/stored_summaries.h"
 
 #include <QDir>
 
@@ -30,10 +31,31 @@ nlohmann::ordered_json job_json(const MuxJob& job) {
     row["completed_at"] = optional_time(job.completed_at);
     return row;
 }
+
+// One line a job in queue order, the columns lined up for reading and for cut/awk.
+void print_lines(const std::vector<JobSummary>& jobs) {
+    QString text;
+    for (const JobSummary& job : jobs)
+        text += QStringLiteral("%1  %2 %3%  %4\n")
+                    .arg(short_id(job.job_id), job_status_name(job.status).leftJustified(10))
+                    // Progress is not stored: a completed job loads with none.
+                    .arg(job.status == JobStatus::COMPLETED ? 100 : qRound(job.progress), 3)
+                    .arg(QDir::toNativeSeparators(job.output_file));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+}
 } // namespace
 
 int command_list(bool json) {
-    CliQueue cli_queue;
+    std::unique_ptr<QueueStorage> store = CliQueue::open_store();
+    if (!json && !store->opening_notice()) {
+        // A script may call list often on a long queue: the rows' summaries are read alone while
+        // they read as they stand; anything to mend or say is left to the whole load below.
+        if (const auto jobs = read_stored_summaries(store->db_path())) {
+            print_lines(*jobs);
+            return EXIT_OK;
+        }
+    }
+    CliQueue cli_queue(std::move(store));
     if (json) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
         for (const MuxJob& job : cli_queue.queue().get_all_jobs())
@@ -41,15 +63,7 @@ int command_list(bool json) {
         print_out(QString::fromStdString(rows.dump(2)));
         return EXIT_OK;
     }
-    // One line a job in queue order, the columns lined up for reading and for cut/awk.
-    QString text;
-    for (const JobSummary& job : cli_queue.queue().get_job_summaries())
-        text += QStringLiteral("%1  %2 %3%  %4\n")
-                    .arg(short_id(job.job_id), job_status_name(job.status).leftJustified(10))
-                    // Progress is not stored: a completed job loads with none.
-                    .arg(job.status == JobStatus::COMPLETED ? 100 : qRound(job.progress), 3)
-                    .arg(QDir::toNativeSeparators(job.output_file));
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    print_lines(cli_queue.queue().get_job_summaries());
     return EXIT_OK;
 }
 
