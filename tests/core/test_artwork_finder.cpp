@@ -20,9 +20,9 @@ QByteArray read_file(const QString& path) {
 // Files to create, relative to a folder: "name" gets the bytes of the test picture it names
 // ("jpg", "png"), "text" gets text, "huge" a JPEG start padded past 10 MiB.
 void make_files(const QString& root, const QStringList& files) {
-    for (const QString& spec : files) {
-        const QString name = spec.section('=', 0, 0);
-        const QString kind = spec.section('=', 1);
+    for (const QString& entry : files) {
+        const QString name = entry.section('=', 0, 0);
+        const QString kind = entry.section('=', 1);
         const QString path = QDir(root).filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
