@@ -30,7 +30,7 @@ int main() {
         queue.enable_persistence(std::make_unique<QueueStorage>(copy));
         QList<QUuid> selection;
         const std::vector<JobSummary> jobs = queue.get_job_summaries();
-        // Every tenth job: the rows behind each one move up, all through the queue.
+        // Every tenth job: removals all through the queue.
         for (std::size_t i = 0; i < jobs.size(); i += 10)
             selection << jobs[i].job_id;
         QElapsedTimer timer;

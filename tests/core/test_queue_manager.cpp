@@ -44,6 +44,16 @@ public:
             if (const auto row = rows.find(order[i]); row != rows.end())
                 row->second.position = i;
     }
+    // The stored outputs in the order their positions give; a position used twice shows as "=".
+    QStringList stored_order() const {
+        std::multimap<int, QString> by_position;
+        for (const auto& [id, row] : rows)
+            by_position.emplace(row.position, row.job.output_file);
+        QStringList out;
+        for (auto it = by_position.begin(); it != by_position.end(); ++it)
+            out << (by_position.count(it->first) > 1 ? QStringLiteral("=") : it->second);
+        return out;
+    }
     void delete_completed_jobs() override {
         calls << QStringLiteral("delete_completed");
         if (fail_deletes)
@@ -352,14 +362,14 @@ private slots:
         QueueManager q;
         q.enable_persistence(std::move(store));
         const QUuid id = q.add_job(job_named("a.mp4"));
-        const QUuid other = q.add_job(job_named("b.mp4"));
+        q.add_job(job_named("b.mp4"));
         q.update_job_status(id, status);
         QCOMPARE(q.remove_if_not_processing(id), removed);
         QCOMPARE(q.get_job(id).has_value(), !removed);
         QCOMPARE(s->rows.count(id), removed ? 0u : 1u);
         QCOMPARE(outputs(q.get_all_jobs()),
                  removed ? QStringList{"b.mp4"} : (QStringList{"a.mp4", "b.mp4"}));
-        QCOMPARE(s->rows[other].position, removed ? 0 : 1);
+        QCOMPARE(s->stored_order(), outputs(q.get_all_jobs()));
         QVERIFY(!q.remove_if_not_processing(QUuid::createUuid()));
     }
 
@@ -386,9 +396,10 @@ private slots:
         QFETCH(int, store_calls);
         struct CountingStore : MemoryStore {
             int removals = 0;
-            void delete_jobs(const QList<QUuid>& ids, const QList<QUuid>& order) override {
+            void replace_rows(const QList<QUuid>& ids,
+                              const std::vector<std::pair<const MuxJob*, int>>& rows) override {
                 ++removals;
-                MemoryStore::delete_jobs(ids, order);
+                MemoryStore::replace_rows(ids, rows);
             }
         };
         auto store = std::make_unique<CountingStore>();
@@ -413,8 +424,7 @@ private slots:
         QCOMPARE(s->removals, store_calls);
         QCOMPARE(outputs(q.get_all_jobs()), left);
         QCOMPARE(s->rows.size(), size_t(left.size()));
-        for (const MuxJob& job : q.get_all_jobs())
-            QCOMPARE(s->rows[job.job_id].position, int(left.indexOf(job.output_file)));
+        QCOMPARE(s->stored_order(), left);
     }
 
     void clear_completed_keeps_active_jobs_in_order() {
@@ -438,11 +448,13 @@ private slots:
         QCOMPARE(outputs(q.get_queued_jobs()), (QStringList{"4", "6"}));
         QCOMPARE(s->rows.size(), size_t(3));
         QCOMPARE(s->calls.filter(QStringLiteral("delete")).size(), 3); // the finished rows
-        QCOMPARE(s->rows[ids[5]].position, 2);
+        QCOMPARE(s->stored_order(), outputs(q.get_all_jobs()));
         QVERIFY(rec.events.isEmpty());
     }
 
-    void positions_after_removal() {
+    // A removal writes no other row: the gap it leaves is kept, and a job added next goes
+    // behind the last position in use, never onto a position another row still carries.
+    void removal_leaves_a_gap_behind() {
         auto store = std::make_unique<MemoryStore>();
         MemoryStore* s = store.get();
         QueueManager q;
@@ -450,13 +462,16 @@ private slots:
         const QUuid first = q.add_job(job_named("1"));
         q.add_job(job_named("2"));
         const QUuid third = q.add_job(job_named("3"));
+        q.remove_job(third);
         q.remove_job(first);
+        QCOMPARE(s->calls.last(), QStringLiteral("delete"));
+        QCOMPARE(s->calls.filter(QStringLiteral("save")).size(), 3); // the adds alone
         const QUuid fourth = q.add_job(job_named("4"));
-        QCOMPARE(s->rows[fourth].position, 2);
-        QCOMPARE(s->rows[third].position, 1); // moved up with the removal
-        QVERIFY(!s->rows.count(first));
-        q.update_job_status(third, JobStatus::PROCESSING);
-        QCOMPARE(s->rows[third].position, 1);
+        QCOMPARE(s->rows[fourth].position, 3);
+        q.update_job_status(fourth, JobStatus::FAILED);
+        QVERIFY(q.retry_job(fourth));
+        QCOMPARE(s->rows[fourth].position, 4); // to the end again
+        QCOMPARE(s->stored_order(), (QStringList{"2", "4"}));
         q.remove_job(QUuid::createUuid()); // unknown id still asks the store
         QCOMPARE(s->calls.last(), QStringLiteral("delete"));
     }
@@ -493,7 +508,7 @@ private slots:
         // ...until the next write that works brings every owed row.
         QCOMPARE(s->rows.size(), size_t(2));
         QCOMPARE(s->rows[id].job.status, JobStatus::COMPLETED);
-        QCOMPARE(s->rows[second].position, 1);
+        QCOMPARE(s->stored_order(), outputs(q.get_all_jobs()));
         QVERIFY(!s->rows.count(done));
         // A new episode is reported again.
         s->fail_saves = true;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace quillane;
 
 namespace {
@@ -188,12 +190,12 @@ private slots:
             QueueManager queue;
             queue.enable_persistence(std::make_unique<QueueStorage>(db));
             ids = fill(queue, "abcde");
-            // A removal leaves stale positions behind; the stored order must still hold.
+            // A removal leaves a gap behind; the stored order must still hold.
             queue.remove_job(ids[0]);
             queue.move_jobs({ids[4]}, 0);
             queue.move_jobs({ids[1]}, 4);
             QCOMPARE(names(queue.get_all_jobs()), QStringLiteral("ecdb"));
-            // A status change writes its row again, with its current index.
+            // A status change writes its row again, at its stored position.
             queue.update_job_status(ids[2], JobStatus::PROCESSING);
         }
         QueueManager restarted;
@@ -282,15 +284,26 @@ private slots:
         QCOMPARE(reopened_order(db), steps.last());
     }
 
-    // A file whose positions have gaps (left by removals in an earlier version) is renumbered
-    // at load, so a job added next goes after the others.
-    void gaps_in_a_stored_order_are_closed_at_load() {
+    // Whatever positions a file holds, a job added next goes after the jobs loaded: gaps (left
+    // by removals) are kept; a position shared by two rows (a version that left removals'
+    // rows alone) or one at the end of the numbers is renumbered at load.
+    void job_added_after_loading_goes_last_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::newRow("gaps") << 3 << 7;
+        QTest::newRow("shared") << 1 << 1;
+        QTest::newRow("negative") << -5 << -2;
+        QTest::newRow("the last number") << 0 << std::numeric_limits<int>::max();
+    }
+    void job_added_after_loading_goes_last() {
+        QFETCH(int, x);
+        QFETCH(int, y);
         QTemporaryDir dir;
         const QString db = dir.filePath("queue.db");
         {
             QueueStorage storage(db);
-            storage.save_job(job_named("x"), 3);
-            storage.save_job(job_named("y"), 4);
+            storage.save_job(job_named("x"), x);
+            storage.save_job(job_named("y"), y);
         }
         {
             QueueManager queue;

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QSet>
 
+#include <algorithm>
 #include <future>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -191,6 +193,8 @@ std::optional<QString> QueueManager::take_over_file() {
         // The jobs added here meanwhile go behind the stored ones, and into the file.
         const QHash<QUuid, MuxJob> own = std::exchange(_jobs, {});
         const QList<QUuid> own_order = std::exchange(_queue_order, {});
+        _positions.clear();
+        _next_position = 0;
         try {
             notice = attach_locked(std::make_unique<QueueStorage>(path));
         } catch (const std::exception& e) {
@@ -203,6 +207,7 @@ std::optional<QString> QueueManager::take_over_file() {
                 continue;
             _jobs.insert(id, own.value(id));
             _queue_order.append(id);
+            place_at_end_locked(id);
             if (_storage)
                 _unsaved.insert(id);
         }
@@ -232,8 +237,13 @@ void QueueManager::load_row_locked(StoredJob& row, LoadState& load) {
         const qsizetype before = _jobs.size();
         _jobs.emplace(row.job_id, std::move(job));
         if (_jobs.size() != before) {
-            load.renumber = load.renumber || row.position != _queue_order.size();
+            // Gaps are fine; a position shared with the row before is not, nor one too near
+            // the end of the numbers for jobs to be added behind it.
+            load.renumber = load.renumber || row.position < _next_position ||
+                            row.position > std::numeric_limits<int>::max() / 2;
             _queue_order.append(row.job_id);
+            _positions.insert(row.job_id, row.position);
+            _next_position = std::max(_next_position, row.position + 1);
         } else {
             // The job's rows become one, the one loaded.
             load.renumber = true;
@@ -243,21 +253,21 @@ void QueueManager::load_row_locked(StoredJob& row, LoadState& load) {
         LOG().error(QStringLiteral("Could not load stored job %1: %2")
                         .arg(row.stored_id.value_or(QStringLiteral("(no id)")), error_text(e)));
         load.unreadable.push_back(row.stored_id);
-        load.renumber = true;
     }
 }
 
 std::optional<QString> QueueManager::mend_loaded_rows_locked(const LoadState& load) {
     SaveFailure failure;
+    // Rows are written at their job's stored position, so the positions must increase along
+    // the queue before any row is written.
+    if (load.renumber)
+        number_positions_locked();
     if (!load.rewrite.isEmpty()) {
-        std::vector<std::pair<const MuxJob*, int>> rows;
-        for (const QUuid& id : QSet<QUuid>(load.rewrite.cbegin(), load.rewrite.cend()))
-            rows.emplace_back(&*_jobs.constFind(id), int(_queue_order.indexOf(id)));
+        const QSet<QUuid> once(load.rewrite.cbegin(), load.rewrite.cend());
+        const QList<QUuid> ids(once.cbegin(), once.cend());
         store_locked(
-            load.rewrite, [&] { _storage->save_jobs(rows); }, failure);
+            ids, [&] { _storage->save_jobs(rows_locked(ids)); }, failure);
     }
-    // Later rows are written at their queue index: the stored positions must be exactly those
-    // indexes, which a file written by an earlier version (gaps left by removals) may not hold.
     if (load.renumber)
         store_locked(
             _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
@@ -297,6 +307,7 @@ QString QueueManager::replace_damaged_file_locked(const QString& reason) {
     }
     // The jobs read before the damage go into the fresh file, in their order; what cannot be
     // written now is owed to it like any failed save.
+    number_positions_locked();
     for (const QUuid& id : std::as_const(_queue_order))
         _unsaved.insert(id);
     SaveFailure failure;

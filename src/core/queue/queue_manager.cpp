@@ -67,14 +67,15 @@ QUuid QueueManager::add_job(MuxJob job) {
     SaveFailure failure;
     {
         std::lock_guard lock(_mutex);
-        if (!_jobs.contains(id))
+        if (!_jobs.contains(id)) {
             _queue_order.append(id);
+            place_at_end_locked(id);
+        }
         _jobs.emplace(id, std::move(job));
         copy = _jobs.value(id);
         listeners = _callbacks;
         store_locked(
-            {id}, [&] { _storage->save_job(copy, static_cast<int>(_queue_order.indexOf(id))); },
-            failure);
+            {id}, [&] { _storage->save_job(copy, _positions.value(id)); }, failure);
     }
     for (QueueCallback* cb : listeners)
         cb->on_job_added(copy);
@@ -91,19 +92,18 @@ void QueueManager::add_jobs(std::vector<MuxJob> jobs) {
         QList<QUuid> ids;
         for (MuxJob& job : jobs) {
             const QUuid id = job.job_id;
-            if (!_jobs.contains(id))
+            if (!_jobs.contains(id)) {
                 _queue_order.append(id);
+                place_at_end_locked(id);
+            }
             _jobs.emplace(id, std::move(job));
             ids.append(id);
         }
-        std::vector<std::pair<const MuxJob*, int>> rows;
-        for (const QUuid& id : std::as_const(ids)) {
+        for (const QUuid& id : std::as_const(ids))
             copies.push_back(_jobs.value(id));
-            rows.emplace_back(&*_jobs.constFind(id), static_cast<int>(_queue_order.indexOf(id)));
-        }
         listeners = _callbacks;
         store_locked(
-            ids, [&] { _storage->save_jobs(rows); }, failure);
+            ids, [&] { _storage->save_jobs(rows_locked(ids)); }, failure);
     }
     for (const MuxJob& copy : copies)
         for (QueueCallback* cb : listeners)
@@ -151,16 +151,33 @@ void QueueManager::store_locked(const QList<QUuid>& ids, const std::function<voi
 void QueueManager::write_owed_rows_locked() {
     if (_unsaved.isEmpty())
         return;
-    std::vector<std::pair<const MuxJob*, int>> saves;
-    for (const QUuid& id : std::as_const(_unsaved)) {
-        const auto it = _jobs.constFind(id);
-        if (it == _jobs.constEnd())
-            _storage->delete_job(id);
-        else
-            saves.emplace_back(&*it, std::max<int>(0, _queue_order.indexOf(id)));
-    }
-    _storage->save_jobs(saves);
+    QList<QUuid> deleted;
+    QList<QUuid> written;
+    for (const QUuid& id : std::as_const(_unsaved))
+        (_jobs.contains(id) ? written : deleted).append(id);
+    _storage->replace_rows(deleted, rows_locked(written));
     _unsaved.clear();
+}
+
+void QueueManager::place_at_end_locked(const QUuid& job_id) {
+    _positions.insert(job_id, _next_position++);
+}
+
+void QueueManager::number_positions_locked() {
+    _positions.clear();
+    for (int i = 0; i < _queue_order.size(); ++i)
+        _positions.insert(_queue_order[i], i);
+    _next_position = int(_queue_order.size());
+}
+
+std::vector<std::pair<const MuxJob*, int>>
+QueueManager::rows_locked(const QList<QUuid>& job_ids) const {
+    std::vector<std::pair<const MuxJob*, int>> rows;
+    rows.reserve(job_ids.size());
+    for (const QUuid& id : job_ids)
+        if (const auto it = _jobs.constFind(id); it != _jobs.constEnd())
+            rows.emplace_back(&*it, _positions.value(id));
+    return rows;
 }
 
 void QueueManager::notify_save_failure(const std::vector<QueueCallback*>& listeners,
@@ -234,8 +251,7 @@ bool QueueManager::apply_status_locked(const QUuid& job_id, JobStatus status,
     }
     copy = *it;
     store_locked(
-        {job_id}, [&] { _storage->save_job(copy, std::max<int>(0, _queue_order.indexOf(job_id))); },
-        failure);
+        {job_id}, [&] { _storage->save_job(copy, _positions.value(job_id)); }, failure);
     return true;
 }
 
@@ -311,12 +327,14 @@ void QueueManager::remove_jobs_locked(const QList<QUuid>& job_ids, SaveFailure& 
     for (const QUuid& id : job_ids) {
         _jobs.remove(id);
         _runs.remove(id);
+        _positions.remove(id);
     }
     // One pass over the order, however many go: a selection of thousands stays quick.
     _queue_order.removeIf([&removed](const QUuid& id) { return removed.contains(id); });
-    // Owed on failure: the rows behind a removed one moved up, so all are written again.
+    // Only the removed rows change: the others keep their positions, gaps and all, so a
+    // selection of thousands is not followed by writing every row behind it.
     store_locked(
-        job_ids + _queue_order, [&] { _storage->delete_jobs(job_ids, _queue_order); }, failure);
+        job_ids, [&] { _storage->delete_jobs(job_ids); }, failure);
 }
 
 void QueueManager::remove_job(const QUuid& job_id) {
@@ -371,9 +389,11 @@ bool QueueManager::replace_job(const QUuid& old_id, const QUuid& new_id) {
         _queue_order.removeAt(from);
         _jobs.remove(old_id);
         _runs.remove(old_id);
+        // The new job takes the old one's place in the store too, in the same transaction.
+        _positions.insert(new_id, _positions.take(old_id));
         store_locked(
-            QList<QUuid>{old_id} + _queue_order,
-            [&] { _storage->delete_jobs({old_id}, _queue_order); }, failure);
+            {old_id, new_id},
+            [&] { _storage->replace_rows({old_id}, rows_locked({new_id})); }, failure);
     }
     notify_reordered(failure);
     return true;
@@ -430,6 +450,7 @@ bool QueueManager::move_jobs(const QList<QUuid>& job_ids, int row) {
         if (order == _queue_order)
             return false;
         _queue_order = std::move(order);
+        number_positions_locked();
         // Owed on failure, every row is written again with its index: the order still arrives.
         store_locked(
             _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
@@ -444,7 +465,7 @@ bool QueueManager::can_retry_locked(const QUuid& job_id) const {
            (it->status == JobStatus::FAILED || it->status == JobStatus::CANCELLED);
 }
 
-void QueueManager::retry_locked(const QUuid& job_id, SaveFailure& failure) {
+void QueueManager::retry_locked(const QUuid& job_id) {
     const auto it = _jobs.find(job_id);
     _runs.remove(job_id);
     it->status = JobStatus::QUEUED;
@@ -454,9 +475,7 @@ void QueueManager::retry_locked(const QUuid& job_id, SaveFailure& failure) {
     it->completed_at.reset();
     _queue_order.removeAll(job_id);
     _queue_order.append(job_id);
-    const MuxJob& job = *it;
-    store_locked(
-        {job_id}, [&] { _storage->save_job(job, int(_queue_order.size()) - 1); }, failure);
+    place_at_end_locked(job_id);
 }
 
 bool QueueManager::retry_job(const QUuid& job_id) {
@@ -465,10 +484,9 @@ bool QueueManager::retry_job(const QUuid& job_id) {
         std::lock_guard lock(_mutex);
         if (!can_retry_locked(job_id))
             return false;
-        retry_locked(job_id, failure);
-        // Rows written before removals carry stale positions: store the whole order.
+        retry_locked(job_id);
         store_locked(
-            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+            {job_id}, [&] { _storage->save_jobs(rows_locked({job_id})); }, failure);
     }
     notify_reordered(failure);
     return true;
@@ -479,18 +497,20 @@ int QueueManager::retry_failed_jobs() {
     SaveFailure failure;
     {
         std::lock_guard lock(_mutex);
-        const QList<QUuid> order = _queue_order;
-        for (const QUuid& id : order) {
+        QList<QUuid> retried;
+        for (const QUuid& id : std::as_const(_queue_order)) {
             const auto it = _jobs.constFind(id);
-            if (it == _jobs.constEnd() || it->status != JobStatus::FAILED)
-                continue;
-            retry_locked(id, failure);
-            ++count;
+            if (it != _jobs.constEnd() && it->status == JobStatus::FAILED)
+                retried.append(id);
         }
-        if (count == 0)
+        if (retried.isEmpty())
             return 0;
+        for (const QUuid& id : std::as_const(retried))
+            retry_locked(id);
+        count = int(retried.size());
+        // One transaction for them all.
         store_locked(
-            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+            retried, [&] { _storage->save_jobs(rows_locked(retried)); }, failure);
     }
     notify_reordered(failure);
     return count;

@@ -165,7 +165,8 @@ private:
     struct LoadState {
         // Stored ids of the rows that could not be rebuilt.
         std::vector<std::optional<QString>> unreadable;
-        // Stored positions that are not the queue indexes 0, 1, 2, ...
+        // Stored positions that do not increase along the queue (a job stored twice, a file
+        // written by a version that let two rows share a position).
         bool renumber = false;
         // Jobs whose row must be written again: interrupted runs, ids stored twice.
         QList<QUuid> rewrite;
@@ -193,14 +194,21 @@ private:
                              const std::optional<QString>& error_message, MuxJob& copy,
                              SaveFailure& failure, std::optional<RunToken> run = std::nullopt);
     bool holds_job_locked(const QUuid& job_id, RunToken run) const;
-    // Removes the jobs and their rows; the rows left are renumbered in the same store call.
+    // Removes the jobs and their rows; the rows left keep their positions.
     void remove_jobs_locked(const QList<QUuid>& job_ids, SaveFailure& failure);
     // Runs `write` against the store after the rows still owed to it; on failure the ids
     // are owed in their turn.
     void store_locked(const QList<QUuid>& ids, const std::function<void()>& write,
                       SaveFailure& failure);
     void write_owed_rows_locked();
-    void retry_locked(const QUuid& job_id, SaveFailure& failure);
+    // The job goes behind every other one in the store's order.
+    void place_at_end_locked(const QUuid& job_id);
+    // Positions 0, 1, 2, ... in queue order, as save_order stores them.
+    void number_positions_locked();
+    // (job, stored position) of each of these jobs still in the queue, for the store.
+    std::vector<std::pair<const MuxJob*, int>> rows_locked(const QList<QUuid>& job_ids) const;
+    // Back to QUEUED at the end of the queue; the caller stores its row.
+    void retry_locked(const QUuid& job_id);
     bool can_retry_locked(const QUuid& job_id) const;
     void notify_reordered(const SaveFailure& failure);
     static void notify_save_failure(const std::vector<QueueCallback*>& listeners,
@@ -209,6 +217,11 @@ private:
     mutable std::mutex _mutex;
     QHash<QUuid, MuxJob> _jobs;
     QList<QUuid> _queue_order;
+    // Each job's position in the store. It increases along _queue_order but need not be the
+    // job's index: a removal leaves a gap rather than writing every row behind it again.
+    QHash<QUuid, int> _positions;
+    // The position of the next job to go to the end.
+    int _next_position = 0;
     std::vector<QueueCallback*> _callbacks;
     // The run that holds each PROCESSING job it took.
     QHash<QUuid, RunToken> _runs;

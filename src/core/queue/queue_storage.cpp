@@ -428,17 +428,11 @@ void QueueStorage::save_job(const MuxJob& job, int position) {
 }
 
 void QueueStorage::save_jobs(const std::vector<std::pair<const MuxJob*, int>>& rows) {
-    check_owned();
-    const QHash<QUuid, QStringList> forms = stored_forms();
-    QList<QUuid> reformed;
-    for (const auto& [job, position] : rows)
-        if (forms.contains(job->job_id))
-            reformed.append(job->job_id);
-    SqliteConnection db(_db_path);
-    SqliteTransaction transaction(db);
-    // The row read under another text makes way for the written form.
-    if (!reformed.isEmpty())
-        delete_rows(db, reformed, forms);
+    replace_rows({}, rows);
+}
+
+namespace {
+void insert_rows(SqliteConnection& db, const std::vector<std::pair<const MuxJob*, int>>& rows) {
     SqliteStatement insert = db.prepare(
         "INSERT OR REPLACE INTO jobs (job_id, video_state, audio_tracks, subtitle_tracks, "
         "chapters, output_file, status, error_message, created_at, started_at, completed_at, "
@@ -465,8 +459,25 @@ void QueueStorage::save_jobs(const std::vector<std::pair<const MuxJob*, int>>& r
         insert.run();
         insert.reset();
     }
+}
+} // namespace
+
+void QueueStorage::replace_rows(const QList<QUuid>& deleted,
+                                const std::vector<std::pair<const MuxJob*, int>>& written) {
+    check_owned();
+    const QHash<QUuid, QStringList> forms = stored_forms();
+    // A row read under another text than the written form makes way for it.
+    QList<QUuid> gone = deleted;
+    for (const auto& [job, position] : written)
+        if (forms.contains(job->job_id) && !gone.contains(job->job_id))
+            gone.append(job->job_id);
+    SqliteConnection db(_db_path);
+    SqliteTransaction transaction(db);
+    if (!gone.isEmpty())
+        delete_rows(db, gone, forms);
+    insert_rows(db, written);
     transaction.commit();
-    forget_stored_forms(reformed);
+    forget_stored_forms(gone);
 }
 
 std::vector<StoredJob> QueueStorage::load_all_jobs() {
@@ -509,12 +520,7 @@ void QueueStorage::visit_rows(const std::function<void(StoredJob&)>& visit) {
 }
 
 void QueueStorage::delete_job(const QUuid& job_id) {
-    check_owned();
-    SqliteConnection db(_db_path);
-    SqliteTransaction transaction(db);
-    delete_rows(db, {job_id}, stored_forms());
-    transaction.commit();
-    forget_stored_forms({job_id});
+    replace_rows({job_id}, {});
 }
 
 void QueueStorage::delete_completed_jobs() {
@@ -525,10 +531,12 @@ void QueueStorage::delete_completed_jobs() {
     transaction.commit();
 }
 
-namespace {
-void write_order(SqliteConnection& db, const QList<QUuid>& order,
-                 const QHash<QUuid, QStringList>& forms) {
-    // Rows already in place are left alone: after a removal only those behind it move.
+void QueueStorage::save_order(const QList<QUuid>& order) {
+    check_owned();
+    const QHash<QUuid, QStringList> forms = stored_forms();
+    SqliteConnection db(_db_path);
+    SqliteTransaction transaction(db);
+    // Rows already in place are left alone: a move changes only those between its two ends.
     SqliteStatement update = db.prepare(
         "UPDATE jobs SET queue_position = ?1 WHERE job_id = ?2 AND queue_position IS NOT ?1");
     for (int position = 0; position < order.size(); ++position) {
@@ -539,26 +547,7 @@ void write_order(SqliteConnection& db, const QList<QUuid>& order,
             update.reset();
         });
     }
-}
-} // namespace
-
-void QueueStorage::save_order(const QList<QUuid>& order) {
-    check_owned();
-    SqliteConnection db(_db_path);
-    SqliteTransaction transaction(db);
-    write_order(db, order, stored_forms());
     transaction.commit();
-}
-
-void QueueStorage::delete_jobs(const QList<QUuid>& job_ids, const QList<QUuid>& order) {
-    check_owned();
-    const QHash<QUuid, QStringList> forms = stored_forms();
-    SqliteConnection db(_db_path);
-    SqliteTransaction transaction(db);
-    delete_rows(db, job_ids, forms);
-    write_order(db, order, forms);
-    transaction.commit();
-    forget_stored_forms(job_ids);
 }
 
 std::optional<QString>

@@ -47,7 +47,8 @@ public:
     void delete_job(const QUuid& job_id) override;
     void delete_completed_jobs() override;
     void save_order(const QList<QUuid>& order) override;
-    void delete_jobs(const QList<QUuid>& job_ids, const QList<QUuid>& order) override;
+    void replace_rows(const QList<QUuid>& deleted,
+                      const std::vector<std::pair<const MuxJob*, int>>& written) override;
 
     // Copies the file to "<file>.unreadable.bak" (or .bak.1, ...), then deletes the rows.
     std::optional<QString>

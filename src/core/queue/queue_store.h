@@ -71,18 +71,20 @@ public:
     virtual void delete_job(const QUuid& job_id) = 0;
     virtual void delete_completed_jobs() = 0;
     // Gives every listed job's row its index in `order` as queue position, in one transaction,
-    // so that a reordered queue loads in the same order. A store that keeps no order does
+    // so that a reordered queue loads in the same order. The positions need not be those
+    // indexes otherwise, only increase along the queue. A store that keeps no order does
     // nothing.
     virtual void save_order(const QList<QUuid>& /*order*/) {}
-    // A removal: deletes the rows of job_ids, then stores `order` (the jobs left, in queue
-    // order) as save_order does. Rows are written at their queue index, so the positions must
-    // follow every removal: a gap left behind would put the next job written before older ones.
-    // One transaction where the store has them.
-    virtual void delete_jobs(const QList<QUuid>& job_ids, const QList<QUuid>& order) {
-        for (const QUuid& id : job_ids)
+    // Deletes the rows of `deleted` and writes the rows of `written` (job, position), in one
+    // transaction where the store has them. The rows left keep their positions: the gaps do
+    // not change the order, and a job added later is written behind the last position in use.
+    virtual void replace_rows(const QList<QUuid>& deleted,
+                              const std::vector<std::pair<const MuxJob*, int>>& written) {
+        for (const QUuid& id : deleted)
             delete_job(id);
-        save_order(order);
+        save_jobs(written);
     }
+    void delete_jobs(const QList<QUuid>& job_ids) { replace_rows(job_ids, {}); }
 
     // Copies the whole store aside, then deletes the rows with these stored ids (rows that
     // could not be read back; absent stands for a NULL id). Returns where the copy went; a store
