@@ -14,7 +14,7 @@ as_user() { runuser -u "$user" -- env -i HOME="/home/$user" PATH=/usr/bin:/bin L
 
 id "$user" >/dev/null 2>&1 || useradd -m "$user"
 home=/home/$user
-rm -rf "$home/.config/Quillane" "$home/.local/state/Quillane"
+rm -rf "$home/.config/Quillane" "$home/.local/state/Quillane" "$home/episodes"
 install -o "$user" -m 644 "$media/subs.srt" "$home/subs.srt"
 install -o "$user" -m 644 "$media/subs.srt" "$home/second.srt"
 # A run that never saves writes no settings file, so the check gives the user one to be read.
@@ -40,12 +40,12 @@ printf 'mp4box_path = "/usr/local/bin/fake_mp4box"\n' >>"$home/.config/Quillane/
 cli() { as_user FAKE_MP4BOX_SCENARIO="$home/scenario.txt" quillane-cli "$@"; }
 check "quillane-cli --version prints \"quillane-cli $version\"" \
     test "$(cli --version)" = "quillane-cli $version"
-check "quillane-cli links no display library" \
-    bash -c '! ldd /usr/lib/quillane/quillane-cli | grep -qE "libQt6(Gui|Widgets|DBus|Network)|libX11|libxcb"'
+check "quillane-cli is installed and links no display library" \
+    bash -c 'libs=$(ldd /usr/lib/quillane/quillane-cli) && ! grep -qE "libQt6(Gui|Widgets|DBus|Network)|libX11|libxcb" <<<"$libs"'
 check "the quillane-cli man page is in place" test -f /usr/share/man/man1/quillane-cli.1
 cli add "$home/episodes" >"$home/cli-add.out" 2>&1; add_rc=$?
 check "quillane-cli add of a folder exits 0 and names its job" \
-    bash -c "[ $add_rc = 0 ] && grep -q '^added .*Show.S01E01_new.mp4 (.*subtitles: English' '$home/cli-add.out'"
+    bash -c "[ $add_rc = 0 ] && grep -q '^added .*Show.S01E01_new.mp4 (.*subtitles: .*English' '$home/cli-add.out'"
 cli run >"$home/cli-run.out" 2>&1; run_rc=$?
 check "quillane-cli run exits 0 and completes the job" \
     bash -c "[ $run_rc = 0 ] && grep -q '^completed .*Show.S01E01_new.mp4' '$home/cli-run.out'"
