@@ -1,7 +1,6 @@
 #include "cli/cli_error.h"
 #include "cli/cli_queue.h"
 #include "cli/commands.h"
-#include "core/queue/stored_summaries.h"
 
 #include <QDir>
 
@@ -50,7 +49,7 @@ int command_list(bool json) {
     if (!json && !store->opening_notice()) {
         // A script may call list often on a long queue: the rows' summaries are read alone while
         // they read as they stand; anything to mend or say is left to the whole load below.
-        if (const auto jobs = read_stored_summaries(store->db_path())) {
+        if (const auto jobs = store->read_summaries()) {
             print_lines(*jobs);
             return EXIT_OK;
         }

@@ -1,6 +1,7 @@
 // Cover pictures beside a video: which one is taken, and why others are passed over (checked
 // by their bytes, not their names).
 #include "core/tags/artwork_finder.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,6 @@ using namespace quillane;
 
 namespace {
 const QString kTags = QStringLiteral(QUILLANE_TEST_DATA "/tags");
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Files to create, relative to a folder: "name" gets the bytes of the test picture it names
 // ("jpg", "png"), "text" gets text, "huge" a JPEG start padded past 10 MiB.

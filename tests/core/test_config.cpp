@@ -1,6 +1,7 @@
 #include "core/config.h"
 
 #include "support/scoped_path.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +11,6 @@
 using namespace quillane;
 
 namespace {
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 void make_executable(const QString& path) {
     write_file(path, "#!/bin/sh\n");
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);

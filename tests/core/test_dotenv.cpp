@@ -1,4 +1,5 @@
 #include "core/settings/dotenv.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,14 +7,6 @@
 #include <QTest>
 
 using namespace quillane;
-
-namespace {
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-} // namespace
 
 class TestDotenv : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "core/media/media_info.h"
 #include "core/mux/video_muxer.h"
 #include "core/tags/tag_filling.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,13 +19,6 @@ const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
 QString find_mp4box() {
     const QString lower = QStandardPaths::findExecutable(QStringLiteral("mp4box"));
     return lower.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("MP4Box")) : lower;
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // Muxes the video with the tags; returns the output's General track.

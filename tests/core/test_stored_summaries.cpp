@@ -2,7 +2,6 @@
 // order and statuses the whole load gives, and nothing when a row would need the whole load.
 #include "core/queue/queue_manager.h"
 #include "core/queue/queue_storage.h"
-#include "core/queue/stored_summaries.h"
 #include "core/storage/sqlite_connection.h"
 
 #include <QTemporaryDir>
@@ -30,7 +29,8 @@ private slots:
     void match_the_whole_load() {
         QTemporaryDir dir;
         const QString path = three_jobs(dir);
-        const std::optional<std::vector<JobSummary>> summaries = read_stored_summaries(path);
+        const std::optional<std::vector<JobSummary>> summaries =
+            QueueStorage(path).read_summaries();
         QVERIFY(summaries);
 
         QueueManager queue;
@@ -63,7 +63,7 @@ private slots:
             SqliteConnection db(path);
             db.exec(damage.constData());
         }
-        QVERIFY(!read_stored_summaries(path));
+        QVERIFY(!QueueStorage(path).read_summaries());
     }
 };
 

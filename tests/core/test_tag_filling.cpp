@@ -2,6 +2,7 @@
 // tvshow.nfo, the names and the artwork, an earlier source winning, each value with its source.
 #include "core/tags/own_tags.h"
 #include "core/tags/tag_filling.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,18 +13,6 @@ using namespace quillane;
 
 namespace {
 const QString kTags = QStringLiteral(QUILLANE_TEST_DATA "/tags");
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A General track as MediaInfo reports an MP4 that MP4Box tagged.
 MediaInfoReport tagged_report() {

@@ -1,5 +1,6 @@
 #include "core/mux/video_muxer.h"
 #include "core/process/process_tree.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,6 @@ using namespace quillane;
 namespace {
 const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
 const QString kChapters = QStringLiteral("CHAPTER01=00:00:00.000\nCHAPTER01NAME=Intro\n");
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The full example's job: video with a title holding ':', two audio tracks, a forced
 // subtitle and chapters.
@@ -484,10 +480,7 @@ private slots:
         const QString video = _tmp.filePath("own.mp4");
         QFile::remove(video);
         QVERIFY(QFile::copy(QStringLiteral(QUILLANE_TEST_DATA "/media/video.mp4"), video));
-        const QByteArray before = [&] {
-            QFile f(video);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray before = read_file(video);
         MuxJob job;
         job.video = VideoState{video, nullptr, QString(), 0};
         job.output_file = video;

@@ -10,6 +10,7 @@
 #include "frontend_desktop/queue/job_table_model.h"
 #include "support/fake_scenario.h"
 #include "support/page_test_setup.h"
+#include "support/test_files.h"
 #include "support/user_road.h"
 
 #include <QDir>
@@ -26,11 +27,6 @@ namespace {
 QString media(const char* name) {
     return QFileInfo(QStringLiteral(QUILLANE_TEST_DATA "/media/") + QLatin1String(name))
         .canonicalFilePath();
-}
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 

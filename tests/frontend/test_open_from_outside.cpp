@@ -16,6 +16,7 @@
 #include "frontend_desktop/widgets/resizable_stacked_widget.h"
 #include "support/modal_answers.h"
 #include "support/page_media.h"
+#include "support/test_files.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -37,11 +38,6 @@ QStringList page_files(QWidget* kind_page) {
     for (QWidget* page : container->get_all_tab_widgets())
         files.append(qobject_cast<BaseTab*>(page)->input_entry->toPlainText());
     return files;
-}
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 
@@ -119,9 +115,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ModalAnswers answers; // none expected
         FileOpener opener(window);
-        opener.open({test_media("audio.aac"), test_media("video_only.avi"), test_media("audio_sbr.m4a"),
-                     test_media("subs.srt"), test_media("chapters.txt"), unknown,
-                     tmp.filePath("gone.srt")});
+        opener.open({test_media("audio.aac"), test_media("video_only.avi"),
+                     test_media("audio_sbr.m4a"), test_media("subs.srt"),
+                     test_media("chapters.txt"), unknown, tmp.filePath("gone.srt")});
 
         auto* video = qobject_cast<VideoTab*>(window.tabs.at(Tabs::Video));
         QTRY_COMPARE(video->input_entry->toPlainText(), test_media("video_only.avi"));
@@ -149,9 +145,10 @@ private slots:
     void several_videos_or_a_folder_open_the_batch_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<bool>("batch");
-        QTest::newRow("two videos") << QStringList{test_media("video_only.avi"), test_media("video.h264")}
-                                    << true;
-        QTest::newRow("a folder") << QStringList{QFileInfo(test_media("video_only.avi")).path()} << true;
+        QTest::newRow("two videos")
+            << QStringList{test_media("video_only.avi"), test_media("video.h264")} << true;
+        QTest::newRow("a folder") << QStringList{QFileInfo(test_media("video_only.avi")).path()}
+                                  << true;
         QTest::newRow("one video with its files")
             << QStringList{test_media("video_only.avi"), test_media("subs.srt")} << false;
     }

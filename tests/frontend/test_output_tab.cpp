@@ -16,6 +16,7 @@
 #include "frontend_desktop/widgets/scrollable_error_dialog.h"
 #include "support/fake_scenario.h"
 #include "support/queued_job.h"
+#include "support/test_files.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -43,11 +44,6 @@ using namespace quillane;
 
 namespace {
 const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The stand-in's replay of a real run, paced so that a run lasts about a second.
 QByteArray slow_run() {

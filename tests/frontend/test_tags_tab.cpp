@@ -4,6 +4,7 @@
 
 #include "support/modal_answers.h"
 #include "support/page_test_setup.h"
+#include "support/test_files.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,15 +19,6 @@
 #include <QTest>
 
 using namespace quillane;
-
-namespace {
-void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-} // namespace
 
 class TestTagsTab : public QObject {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "core/process/process_tree.h"
 #include "core/queue/queue_runner.h"
 #include "soak/soak_size.h"
+#include "support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,11 +26,6 @@ using namespace quillane;
 
 namespace {
 const QString kData = QStringLiteral(QUILLANE_TEST_DATA);
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Cancels the listed jobs from inside the engine's own PROCESSING notification: the tightest
 // race with the start of MP4Box.

@@ -8,6 +8,7 @@
 #include "core/queue/queue_storage.h"
 #include "core/storage/sqlite_connection.h"
 #include "soak/soak_size.h"
+#include "support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,14 +25,8 @@
 using namespace quillane;
 
 namespace {
-
 const char* const kChildVariable = "QUILLANE_SOAK_RUNNER_CHILD";
 constexpr int kJobs = 4;
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QList<qint64> logged_pids(const QString& path) {
     QList<qint64> pids;
@@ -59,7 +54,6 @@ int run_child(const QString& folder) {
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
-
 } // namespace
 
 class TestSoakRunnerKill : public QObject {

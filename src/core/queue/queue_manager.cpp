@@ -392,8 +392,8 @@ bool QueueManager::replace_job(const QUuid& old_id, const QUuid& new_id) {
         // The new job takes the old one's place in the store too, in the same transaction.
         _positions.insert(new_id, _positions.take(old_id));
         store_locked(
-            {old_id, new_id},
-            [&] { _storage->replace_rows({old_id}, rows_locked({new_id})); }, failure);
+            {old_id, new_id}, [&] { _storage->replace_rows({old_id}, rows_locked({new_id})); },
+            failure);
     }
     notify_reordered(failure);
     return true;

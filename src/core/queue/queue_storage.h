@@ -44,6 +44,15 @@ public:
     // In queue order. A row that cannot be decoded comes back with load_error set.
     std::vector<StoredJob> load_all_jobs() override;
     void visit_all_jobs(const std::function<void(StoredJob&)>& visit) override;
+    // The stored queue in order, as a listing shows it, without reading the jobs' tracks: id,
+    // status, output file and whether an error message is there. A job that was running when its
+    // program ended shows as loading shows it: FAILED. Absent when a row would not load as it
+    // stands (an id in another form or unreadable, an unknown status, a column that is not JSON, an
+    // id stored twice, a damaged file): the caller then loads the queue whole, which mends the file
+    // and says what it set aside. A row damaged in a way these checks miss (JSON naming an unknown
+    // language, a malformed time) is listed; the next whole load sets it aside, with its notice.
+    // Absent too while another window owns the file. Defined in stored_summaries.cpp.
+    std::optional<std::vector<JobSummary>> read_summaries() const;
     void delete_job(const QUuid& job_id) override;
     void delete_completed_jobs() override;
     void save_order(const QList<QUuid>& order) override;

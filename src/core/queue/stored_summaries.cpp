@@ -1,4 +1,4 @@
-#include "core/queue/stored_summaries.h"
+#include "core/queue/queue_storage.h"
 
 #include "core/enums/job_status.h"
 #include "core/errors.h"
@@ -10,9 +10,10 @@
 
 namespace quillane {
 
-std::optional<std::vector<JobSummary>> read_stored_summaries(const QString& db_path) {
+std::optional<std::vector<JobSummary>> QueueStorage::read_summaries() const {
     try {
-        SqliteConnection db(db_path);
+        check_readable();
+        SqliteConnection db(_db_path);
         // The JSON columns are only checked to be JSON (by SQLite, quickly; a build without its
         // JSON functions fails to prepare this, and the whole load serves).
         SqliteStatement select =
