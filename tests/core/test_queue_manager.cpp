@@ -39,10 +39,10 @@ public:
             throw std::runtime_error("disk full");
         rows.erase(id);
     }
-    void save_order(const QList<QUuid>& order) override {
-        for (int i = 0; i < order.size(); ++i)
-            if (const auto row = rows.find(order[i]); row != rows.end())
-                row->second.position = i;
+    void save_positions(const QList<QPair<QUuid, int>>& positions) override {
+        for (const auto& [id, position] : positions)
+            if (const auto row = rows.find(id); row != rows.end())
+                row->second.position = position;
     }
     // The stored outputs in the order their positions give; a position used twice shows as "=".
     QStringList stored_order() const {

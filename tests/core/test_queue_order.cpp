@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace quillane;
@@ -25,15 +26,18 @@ public:
     void on_save_failed(const QString&) override { ++save_failures; }
 };
 
-// The real store, whose order writes fail while `failing` is set (a lock held too long).
+// The real store, whose order writes fail while `failing` is set (a lock held too long), and
+// which counts the positions it is given.
 class FlakyOrderStore : public QueueStorage {
 public:
     using QueueStorage::QueueStorage;
     bool failing = false;
-    void save_order(const QList<QUuid>& order) override {
+    qsizetype positions_given = 0;
+    void save_positions(const QList<QPair<QUuid, int>>& positions) override {
         if (failing)
             throw QuillaneError(QStringLiteral("database is locked"));
-        QueueStorage::save_order(order);
+        positions_given += positions.size();
+        QueueStorage::save_positions(positions);
     }
 };
 
@@ -67,7 +71,7 @@ QList<QUuid> fill(QueueManager& queue, const QString& statuses) {
 //   +abc  add a, b, c        *abc  add a, b, c at once (one store transaction)
 //   -b    remove b           =ab  a, b COMPLETED    !a  a FAILED
 //   >a    a PROCESSING       xa  cancel a          ra   retry a           ^c  c to the top
-//   va    a to the bottom    clear  clear completed
+//   va    a to the bottom    ua   a one up          da   a one down        clear  clear completed
 void run_step(QueueManager& queue, QHash<QChar, QUuid>& ids, const QString& step) {
     if (step == QLatin1String("clear")) {
         queue.clear_completed();
@@ -113,6 +117,15 @@ void run_step(QueueManager& queue, QHash<QChar, QUuid>& ids, const QString& step
         case 'v':
             queue.move_jobs({id}, 1000);
             break;
+        case 'u':
+        case 'd': {
+            const std::vector<MuxJob> jobs = queue.get_all_jobs();
+            const auto at = std::find_if(jobs.begin(), jobs.end(),
+                                         [&](const MuxJob& job) { return job.job_id == id; });
+            const int index = int(at - jobs.begin());
+            queue.move_jobs({id}, op == QLatin1Char('u') ? index - 1 : index + 2);
+            break;
+        }
         default:
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
@@ -256,7 +269,7 @@ private slots:
         const QString db = dir.filePath("queue.db");
         QRandomGenerator random(20261216);
         const QString letters = QStringLiteral("abcdefghijkl");
-        const QString ops = QStringLiteral("+-=!>xr^v");
+        const QString ops = QStringLiteral("+-=!>xr^vud");
         QHash<QChar, QUuid> ids;
         QStringList steps;
         for (int round = 0; round < 20; ++round) {
@@ -313,6 +326,51 @@ private slots:
         QCOMPARE(reopened_order(db), QStringLiteral("xyz"));
     }
 
+    // A move writes the positions of the moved jobs and of the fewest others, to the nearest gap
+    // (the moved jobs leave one), in whichever direction is shorter; the order holds on reopening.
+    void move_writes_few_positions_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("written");
+        QTest::newRow("one up") << "+abcdefgh uf"
+                                << "abcdfegh" << 2;
+        QTest::newRow("one down") << "+abcdefgh dc"
+                                  << "abdcefgh" << 2;
+        QTest::newRow("to the top") << "+abcdefgh ^h"
+                                    << "habcdefg" << 1;
+        QTest::newRow("to the bottom") << "+abcdefgh va"
+                                       << "bcdefgha" << 1;
+        QTest::newRow("up, behind a removal") << "+abcdefgh -b ug"
+                                              << "acdegfh" << 2;
+        QTest::newRow("down, into a gap") << "+abcdefgh -e dc"
+                                          << "abdcfgh" << 1;
+        QTest::newRow("below the top twice, then one down") << "+abcdefgh ^e ^f dd"
+                                                            << "feabcgdh" << 2;
+    }
+    void move_writes_few_positions() {
+        QFETCH(QString, script);
+        QFETCH(QString, order);
+        QFETCH(int, written);
+        QTemporaryDir dir;
+        const QString db = dir.filePath("queue.db");
+        {
+            auto store = std::make_unique<FlakyOrderStore>(db);
+            FlakyOrderStore* counting = store.get();
+            QueueManager queue;
+            queue.enable_persistence(std::move(store));
+            QHash<QChar, QUuid> ids;
+            QStringList steps = script.split(QLatin1Char(' '));
+            const QString last = steps.takeLast();
+            for (const QString& step : std::as_const(steps))
+                run_step(queue, ids, step);
+            counting->positions_given = 0;
+            run_step(queue, ids, last);
+            QCOMPARE(names(queue.get_all_jobs()), order);
+            QCOMPARE(counting->positions_given, qsizetype(written));
+        }
+        QCOMPARE(reopened_order(db), order);
+    }
+
     // A move whose order could not be written is kept in memory and reaches the file with the
     // next change that can be written.
     void order_that_failed_to_save_is_written_later() {
@@ -346,22 +404,22 @@ private slots:
         QTest::addColumn<QChar>("new_job");
         QTest::addColumn<JobStatus>("old_status");
         QTest::addColumn<QString>("order");
-        QTest::newRow("queued, in the middle") << "abcd" << QChar('b') << QChar('d')
-                                               << JobStatus::QUEUED << "adc";
-        QTest::newRow("completed, at the top") << "abcd" << QChar('a') << QChar('d')
-                                               << JobStatus::COMPLETED << "dbc";
-        QTest::newRow("failed, the new job before it") << "abcd" << QChar('c') << QChar('a')
-                                                       << JobStatus::FAILED << "bad";
-        QTest::newRow("cancelled, at the end") << "abcd" << QChar('d') << QChar('b')
-                                               << JobStatus::CANCELLED << "acb";
-        QTest::newRow("processing: refused") << "abcd" << QChar('b') << QChar('d')
-                                             << JobStatus::PROCESSING << "abcd";
-        QTest::newRow("unknown new job: refused") << "abcd" << QChar('b') << QChar('z')
-                                                  << JobStatus::QUEUED << "abcd";
-        QTest::newRow("unknown old job: refused") << "abcd" << QChar('z') << QChar('d')
-                                                  << JobStatus::QUEUED << "abcd";
-        QTest::newRow("itself: refused") << "abcd" << QChar('b') << QChar('b')
-                                         << JobStatus::QUEUED << "abcd";
+        QTest::newRow("queued, in the middle")
+            << "abcd" << QChar('b') << QChar('d') << JobStatus::QUEUED << "adc";
+        QTest::newRow("completed, at the top")
+            << "abcd" << QChar('a') << QChar('d') << JobStatus::COMPLETED << "dbc";
+        QTest::newRow("failed, the new job before it")
+            << "abcd" << QChar('c') << QChar('a') << JobStatus::FAILED << "bad";
+        QTest::newRow("cancelled, at the end")
+            << "abcd" << QChar('d') << QChar('b') << JobStatus::CANCELLED << "acb";
+        QTest::newRow("processing: refused")
+            << "abcd" << QChar('b') << QChar('d') << JobStatus::PROCESSING << "abcd";
+        QTest::newRow("unknown new job: refused")
+            << "abcd" << QChar('b') << QChar('z') << JobStatus::QUEUED << "abcd";
+        QTest::newRow("unknown old job: refused")
+            << "abcd" << QChar('z') << QChar('d') << JobStatus::QUEUED << "abcd";
+        QTest::newRow("itself: refused")
+            << "abcd" << QChar('b') << QChar('b') << JobStatus::QUEUED << "abcd";
     }
     void replace_job() {
         QFETCH(QString, jobs);
@@ -386,7 +444,8 @@ private slots:
             QCOMPARE(queue.replace_job(id_of(old_job), id_of(new_job)), replaced);
             QCOMPARE(names(queue.get_all_jobs()), order);
             QCOMPARE(heard.reordered, replaced ? 1 : 0);
-            QCOMPARE(queue.get_job(id_of(old_job)).has_value(), !replaced && jobs.contains(old_job));
+            QCOMPARE(queue.get_job(id_of(old_job)).has_value(),
+                     !replaced && jobs.contains(old_job));
         }
         QCOMPARE(reopened_order(db), order);
     }

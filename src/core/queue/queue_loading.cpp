@@ -237,13 +237,18 @@ void QueueManager::load_row_locked(StoredJob& row, LoadState& load) {
         const qsizetype before = _jobs.size();
         _jobs.emplace(row.job_id, std::move(job));
         if (_jobs.size() != before) {
-            // Gaps are fine; a position shared with the row before is not, nor one too near
-            // the end of the numbers for jobs to be added behind it.
-            load.renumber = load.renumber || row.position < _next_position ||
-                            row.position > std::numeric_limits<int>::max() / 2;
+            // Gaps and negative numbers are fine. A position not above the one before is not (a
+            // job stored twice, a version that let two rows share one), nor one so far out that
+            // the numbers could run out for jobs added or moved beyond it.
+            const bool out_of_range = row.position > std::numeric_limits<int>::max() / 2 ||
+                                      row.position < std::numeric_limits<int>::min() / 2;
+            const bool in_order =
+                _queue_order.isEmpty() || row.position > _positions.value(_queue_order.last());
+            load.renumber = load.renumber || out_of_range || !in_order;
             _queue_order.append(row.job_id);
             _positions.insert(row.job_id, row.position);
-            _next_position = std::max(_next_position, row.position + 1);
+            if (!out_of_range)
+                _next_position = std::max(_next_position, row.position + 1);
         } else {
             // The job's rows become one, the one loaded.
             load.renumber = true;
@@ -270,7 +275,8 @@ std::optional<QString> QueueManager::mend_loaded_rows_locked(const LoadState& lo
     }
     if (load.renumber)
         store_locked(
-            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+            _queue_order, [&] { _storage->save_positions(positions_locked(_queue_order)); },
+            failure);
     return failure;
 }
 

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -168,6 +169,66 @@ void QueueManager::number_positions_locked() {
     for (int i = 0; i < _queue_order.size(); ++i)
         _positions.insert(_queue_order[i], i);
     _next_position = int(_queue_order.size());
+}
+
+QList<QUuid> QueueManager::place_moved_locked(int start, int count) {
+    const qsizetype size = _queue_order.size();
+    const qsizetype end = start + count;
+    QList<QUuid> changed = _queue_order.mid(start, count);
+    if (end == size) {
+        for (const QUuid& id : std::as_const(changed))
+            place_at_end_locked(id);
+        return changed;
+    }
+    const auto at = [this](qsizetype i) { return qint64(_positions.value(_queue_order[i])); };
+    // Numbering on from the job in front pushes the jobs behind up to the first gap; numbering
+    // back from the job behind pushes those in front down to theirs. The moved jobs left a gap
+    // where they were, so one of the two ends there: the shorter is taken.
+    qsizetype pushed_up = size;
+    qint64 last = 0;
+    if (start > 0) {
+        last = at(start - 1) + count;
+        qsizetype k = end;
+        for (; k < size && at(k) <= last; ++k)
+            ++last;
+        pushed_up = k - end;
+    }
+    qint64 first = at(end) - count;
+    qsizetype k = start - 1;
+    for (; k >= 0 && at(k) >= first; --k)
+        --first;
+    const qsizetype pushed_down = start - 1 - k;
+    const bool up = pushed_up <= pushed_down;
+    if ((up && last > std::numeric_limits<int>::max() / 2) ||
+        (!up && first < std::numeric_limits<int>::min() / 2)) {
+        number_positions_locked();
+        return _queue_order;
+    }
+    if (up) {
+        qint64 p = at(start - 1);
+        for (qsizetype i = start; i < end + pushed_up; ++i) {
+            _positions.insert(_queue_order[i], int(++p));
+            if (i >= end)
+                changed.append(_queue_order[i]);
+        }
+        _next_position = std::max(_next_position, int(p) + 1);
+    } else {
+        qint64 p = at(end);
+        for (qsizetype i = end - 1; i >= start - pushed_down; --i) {
+            _positions.insert(_queue_order[i], int(--p));
+            if (i < start)
+                changed.append(_queue_order[i]);
+        }
+    }
+    return changed;
+}
+
+QList<QPair<QUuid, int>> QueueManager::positions_locked(const QList<QUuid>& job_ids) const {
+    QList<QPair<QUuid, int>> positions;
+    positions.reserve(job_ids.size());
+    for (const QUuid& id : job_ids)
+        positions.append({id, _positions.value(id)});
+    return positions;
 }
 
 std::vector<std::pair<const MuxJob*, int>>
@@ -450,10 +511,9 @@ bool QueueManager::move_jobs(const QList<QUuid>& job_ids, int row) {
         if (order == _queue_order)
             return false;
         _queue_order = std::move(order);
-        number_positions_locked();
-        // Owed on failure, every row is written again with its index: the order still arrives.
+        const QList<QUuid> changed = place_moved_locked(insert_at, int(moving.size()));
         store_locked(
-            _queue_order, [&] { _storage->save_order(_queue_order); }, failure);
+            changed, [&] { _storage->save_positions(positions_locked(changed)); }, failure);
     }
     notify_reordered(failure);
     return true;

@@ -203,8 +203,13 @@ private:
     void write_owed_rows_locked();
     // The job goes behind every other one in the store's order.
     void place_at_end_locked(const QUuid& job_id);
-    // Positions 0, 1, 2, ... in queue order, as save_order stores them.
+    // Positions 0, 1, 2, ... in queue order.
     void number_positions_locked();
+    // Positions for the `count` jobs just moved to `start` in the order, changing as few others
+    // as it can; returns the jobs whose position changed.
+    QList<QUuid> place_moved_locked(int start, int count);
+    // (id, stored position) of each of these jobs, for the store.
+    QList<QPair<QUuid, int>> positions_locked(const QList<QUuid>& job_ids) const;
     // (job, stored position) of each of these jobs still in the queue, for the store.
     std::vector<std::pair<const MuxJob*, int>> rows_locked(const QList<QUuid>& job_ids) const;
     // Back to QUEUED at the end of the queue; the caller stores its row.

@@ -531,16 +531,17 @@ void QueueStorage::delete_completed_jobs() {
     transaction.commit();
 }
 
-void QueueStorage::save_order(const QList<QUuid>& order) {
+void QueueStorage::save_positions(const QList<QPair<QUuid, int>>& positions) {
     check_owned();
     const QHash<QUuid, QStringList> forms = stored_forms();
     SqliteConnection db(_db_path);
     SqliteTransaction transaction(db);
-    // Rows already in place are left alone: a move changes only those between its two ends.
+    // Rows already in place are left alone: renumbering a whole queue writes only those that move.
     SqliteStatement update = db.prepare(
         "UPDATE jobs SET queue_position = ?1 WHERE job_id = ?2 AND queue_position IS NOT ?1");
-    for (int position = 0; position < order.size(); ++position) {
-        for_each_id_text(order[position], forms, [&](const QString& text) {
+    for (const QPair<QUuid, int>& entry : positions) {
+        const int position = entry.second;
+        for_each_id_text(entry.first, forms, [&](const QString& text) {
             update.bind(1, position);
             update.bind(2, text);
             update.run();

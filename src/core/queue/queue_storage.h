@@ -55,7 +55,7 @@ public:
     std::optional<std::vector<JobSummary>> read_summaries() const;
     void delete_job(const QUuid& job_id) override;
     void delete_completed_jobs() override;
-    void save_order(const QList<QUuid>& order) override;
+    void save_positions(const QList<QPair<QUuid, int>>& positions) override;
     void replace_rows(const QList<QUuid>& deleted,
                       const std::vector<std::pair<const MuxJob*, int>>& written) override;
 

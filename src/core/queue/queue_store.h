@@ -70,11 +70,10 @@ public:
     }
     virtual void delete_job(const QUuid& job_id) = 0;
     virtual void delete_completed_jobs() = 0;
-    // Gives every listed job's row its index in `order` as queue position, in one transaction,
-    // so that a reordered queue loads in the same order. The positions need not be those
-    // indexes otherwise, only increase along the queue. A store that keeps no order does
-    // nothing.
-    virtual void save_order(const QList<QUuid>& /*order*/) {}
+    // Gives each listed job's row its position, in one transaction, so that a reordered queue
+    // loads in the same order. Positions need only increase along the queue (gaps and negative
+    // numbers are fine). A store that keeps no order does nothing.
+    virtual void save_positions(const QList<QPair<QUuid, int>>& /*positions*/) {}
     // Deletes the rows of `deleted` and writes the rows of `written` (job, position), in one
     // transaction where the store has them. The rows left keep their positions: the gaps do
     // not change the order, and a job added later is written behind the last position in use.
