@@ -206,8 +206,7 @@ std::optional<QString> QueueManager::take_over_file() {
             if (_jobs.contains(id))
                 continue;
             _jobs.insert(id, own.value(id));
-            _queue_order.append(id);
-            place_at_end_locked(id);
+            append_locked(id);
             if (_storage)
                 _unsaved.insert(id);
         }

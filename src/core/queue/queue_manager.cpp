@@ -69,8 +69,7 @@ QUuid QueueManager::add_job(MuxJob job) {
     {
         std::lock_guard lock(_mutex);
         if (!_jobs.contains(id)) {
-            _queue_order.append(id);
-            place_at_end_locked(id);
+            append_locked(id);
         }
         _jobs.emplace(id, std::move(job));
         copy = _jobs.value(id);
@@ -94,8 +93,7 @@ void QueueManager::add_jobs(std::vector<MuxJob> jobs) {
         for (MuxJob& job : jobs) {
             const QUuid id = job.job_id;
             if (!_jobs.contains(id)) {
-                _queue_order.append(id);
-                place_at_end_locked(id);
+                append_locked(id);
             }
             _jobs.emplace(id, std::move(job));
             ids.append(id);
@@ -160,7 +158,8 @@ void QueueManager::write_owed_rows_locked() {
     _unsaved.clear();
 }
 
-void QueueManager::place_at_end_locked(const QUuid& job_id) {
+void QueueManager::append_locked(const QUuid& job_id) {
+    _queue_order.append(job_id);
     _positions.insert(job_id, _next_position++);
 }
 
@@ -177,7 +176,7 @@ QList<QUuid> QueueManager::place_moved_locked(int start, int count) {
     QList<QUuid> changed = _queue_order.mid(start, count);
     if (end == size) {
         for (const QUuid& id : std::as_const(changed))
-            place_at_end_locked(id);
+            _positions.insert(id, _next_position++);
         return changed;
     }
     const auto at = [this](qsizetype i) { return qint64(_positions.value(_queue_order[i])); };
@@ -534,8 +533,7 @@ void QueueManager::retry_locked(const QUuid& job_id) {
     it->started_at.reset();
     it->completed_at.reset();
     _queue_order.removeAll(job_id);
-    _queue_order.append(job_id);
-    place_at_end_locked(job_id);
+    append_locked(job_id);
 }
 
 bool QueueManager::retry_job(const QUuid& job_id) {

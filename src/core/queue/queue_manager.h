@@ -201,8 +201,8 @@ private:
     void store_locked(const QList<QUuid>& ids, const std::function<void()>& write,
                       SaveFailure& failure);
     void write_owed_rows_locked();
-    // The job goes behind every other one in the store's order.
-    void place_at_end_locked(const QUuid& job_id);
+    // The job goes to the end of the queue, behind every other one in the store's order too.
+    void append_locked(const QUuid& job_id);
     // Positions 0, 1, 2, ... in queue order.
     void number_positions_locked();
     // Positions for the `count` jobs just moved to `start` in the order, changing as few others

@@ -475,7 +475,8 @@ void QueueStorage::replace_rows(const QList<QUuid>& deleted,
     SqliteTransaction transaction(db);
     if (!gone.isEmpty())
         delete_rows(db, gone, forms);
-    insert_rows(db, written);
+    if (!written.empty())
+        insert_rows(db, written);
     transaction.commit();
     forget_stored_forms(gone);
 }
