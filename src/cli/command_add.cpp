@@ -7,7 +7,7 @@
 #include "core/media/media_info.h"
 #include "core/tags/tags_summary.h"
 #if defined(QUILLANE_CLI_HANDS_OVER)
-#include "frontend_desktop/instance/instance_channel.h"
+#include "instance/instance_channel.h"
 #endif
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // A start's choice between handing over to the running instance and becoming it, alike on
 // every system.
-#include "frontend_desktop/instance/instance_channel.h"
+#include "instance/instance_channel.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "frontend_desktop/instance/instance_message.h"
+#include "instance/instance_message.h"
 
 #include <QtEndian>
 

@@ -1,5 +1,5 @@
 // Where the socket is off Linux, where Qt's local sockets place and guard it.
-#include "frontend_desktop/instance/instance_channel.h"
+#include "instance/instance_channel.h"
 
 #include <QDir>
 

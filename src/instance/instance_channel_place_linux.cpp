@@ -1,7 +1,7 @@
-#include "frontend_desktop/instance/instance_channel_place_linux.h"
+#include "instance/instance_channel_place_linux.h"
 
 #include "core/logger.h"
-#include "frontend_desktop/instance/instance_channel.h"
+#include "instance/instance_channel.h"
 
 #include <QDir>
 #include <QFile>
