@@ -1,6 +1,8 @@
 // Where the socket is off Linux, where Qt's local sockets place and guard it.
 #include "instance/instance_channel.h"
 
+#include "core/settings/runtime_dirs.h"
+
 #include <QDir>
 
 #ifdef Q_OS_UNIX
@@ -9,15 +11,24 @@
 
 namespace quillane {
 
-QString instance_socket_name() {
+namespace {
+QString user_part() {
 #ifdef Q_OS_UNIX
-    const QString runtime_dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime_dir.isEmpty() && QDir(runtime_dir).exists())
-        return QDir(runtime_dir).filePath(QStringLiteral("quillane.socket"));
-    return QStringLiteral("quillane-%1").arg(getuid());
+    return QString::number(getuid());
 #else
-    return QStringLiteral("quillane-%1").arg(qEnvironmentVariable("USERNAME"));
+    return qEnvironmentVariable("USERNAME");
 #endif
+}
+} // namespace
+
+QString instance_socket_name() {
+    return QStringLiteral("%1-%2").arg(user_part(),
+                                       channel_socket_file_name(CONFIG_DIR(), ChannelKind::Window));
+}
+
+QString queue_socket_name() {
+    return QStringLiteral("%1-%2").arg(
+        user_part(), channel_socket_file_name(CONFIG_DIR(), ChannelKind::QueueOwner));
 }
 
 } // namespace quillane
