@@ -7,11 +7,13 @@
 #include "frontend_desktop/command_line.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/instance/file_opener.h"
+#include "frontend_desktop/instance/window_queue_host.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/utils/font_warm_up.h"
 #include "frontend_desktop/utils/startup_probe.h"
 #include "frontend_desktop/window_state.h"
 #include "instance/instance_channel.h"
+#include "instance/queue_service.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,9 +119,14 @@ int main(int argc, char* argv[]) {
                          else
                              opener->open(files);
                      });
+    // quillane-cli's commands, carried out on this window's queue without a dialog.
+    WindowQueueHost queue_host(*window);
+    QueueService queue_service(queue_host);
+    queue_service.serve(*instances);
     // Another instance may be listening already; this one then just runs on its own.
-    if (!socket_name.isEmpty())
-        instances->listen(socket_name);
+    if (!socket_name.isEmpty() && instances->listen(socket_name))
+        LOG().info(
+            QStringLiteral("Listening for other starts and quillane-cli at %1").arg(socket_name));
     if (!command_line.files.isEmpty())
         QTimer::singleShot(0, opener,
                            [opener, &command_line] { opener->open(command_line.files); });

@@ -216,6 +216,11 @@ void MainWindow::show_page(int index) {
         button->setChecked(true);
 }
 
+OutputTab& MainWindow::output_page() {
+    build_page_if_missing(tab_index(Tabs::Output));
+    return *qobject_cast<OutputTab*>(tabs.at(Tabs::Output));
+}
+
 void MainWindow::open_batch(const QStringList& paths) {
     build_remaining_pages();
     auto* output = qobject_cast<OutputTab*>(tabs.at(Tabs::Output));

@@ -19,6 +19,8 @@ class QTimer;
 
 namespace quillane {
 
+class OutputTab;
+
 class ErrorHooks;
 class NavigationTabs;
 class ResizableStackedWidget;
@@ -51,6 +53,8 @@ public:
 
     // Builds every page not built yet, each in its place in the stack and in `tabs`.
     void build_remaining_pages();
+    // The Output page, built if it was not yet (which loads the stored queue).
+    OutputTab& output_page();
 
     // Sets the colour scheme ("Auto": the system's, "Light", anything else dark) and the log level.
     static void apply_configuration(const QString& theme, LogLevel log_level);

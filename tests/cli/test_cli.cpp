@@ -10,12 +10,14 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -175,6 +177,10 @@ private slots:
         QVERIFY(!run.err.contains('\r'));
         QVERIFY(QFileInfo::exists(first) && QFileInfo::exists(second));
         QVERIFY(listed()[0].contains(" COMPLETED  100% "));
+        // Progress is not stored, but a completed job was done whole.
+        QCOMPARE(
+            QJsonDocument::fromJson(cli({"list", "--json"}).out).array()[0].toObject()["progress"].toInt(),
+            100);
 
         // The outputs exist now: skipped, refused or overwritten as asked.
         const CliResult again = cli({"add", season.folder()});
@@ -271,6 +277,8 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << SIGINT;
         QTest::newRow("SIGTERM") << SIGTERM;
+        // The ssh session or terminal it ran in went away.
+        QTest::newRow("SIGHUP") << SIGHUP;
     }
 
     void signal_mid_run() {
@@ -310,6 +318,32 @@ private slots:
         QCOMPARE(later.out, ("completed " + id + " " + output + "\n").toUtf8());
     }
 
+    // A service manager signals every process of the service: when MP4Box dies of the signal
+    // before quillane-cli has handled its own, the job still goes back, not to FAILED.
+    void stop_signal_reaching_mp4box_first() {
+        MediaFolder season(SEASON);
+        QCOMPARE(cli({"add", season.path("Show.S01E01.mp4")}).status, 0);
+        const QString output = season.path("Show.S01E01_new.mp4");
+        const QString pids_file = _dir->filePath("pids");
+        use_fake_scenario(_dir->path(), "write_output=1\nprogress_lines=2\nhang=1\npids=" +
+                                            pids_file.toUtf8() + "\n");
+        QProcess run;
+        _home->start(run, {"run"});
+        QVERIFY(run.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pids_file).size() > 0, 20000);
+        QFile pids(pids_file);
+        QVERIFY(pids.open(QIODevice::ReadOnly));
+        const pid_t mp4box = pid_t(pids.readAll().trimmed().split(' ').first().toLongLong());
+
+        QCOMPARE(::kill(mp4box, SIGTERM), 0);
+        QTest::qWait(300);
+        QCOMPARE(::kill(pid_t(run.processId()), SIGTERM), 0);
+        QVERIFY(run.waitForFinished(20000));
+        QCOMPARE(run.exitCode(), 130);
+        QVERIFY(listed()[0].contains(" QUEUED "));
+        QVERIFY2(!QFileInfo::exists(output), "the partial output is left");
+    }
+
     // With "Jobs at once" at 2 both episodes run together, each on its own progress; a signal
     // puts both back in the queue.
     void two_jobs_at_once_both_put_back_on_a_signal() {
@@ -342,7 +376,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(season.path("Show.S01E02_new.mp4")));
     }
 
-    // Every call writes a log; the oldest go so that 50 remain, as a window's start keeps them.
+    // Every call writes a log, failed or not; the oldest go so that 50 remain, as a window's start
+    // keeps them, but never one that a live program still writes.
     void old_logs_are_pruned() {
         const QDir logs(_home->runtime("logs"));
         QVERIFY(logs.mkpath("."));
@@ -351,11 +386,16 @@ private slots:
                                         .arg(i, 2, 10, QLatin1Char('0'))));
             QVERIFY(old.open(QIODevice::WriteOnly));
         }
-        QCOMPARE(cli({"list"}).status, 0);
+        // The oldest is a window's, open for days: it holds its log as a running program does.
+        QFile live(logs.filePath("quillane_2020-01-01_00-00-00_abcdefg.log"));
+        QVERIFY(live.open(QIODevice::Append));
+        QCOMPARE(::flock(live.handle(), LOCK_SH), 0);
+        QCOMPARE(cli({"remove", "ffffffff"}).status, 2);
         const QStringList kept = logs.entryList({"*.log"}, QDir::Files, QDir::Name);
         QCOMPARE(kept.size(), 50);
-        QVERIFY(!kept.contains("quillane_2020-01-01_00-00-05_abcdefg.log"));
-        QVERIFY(kept.contains("quillane_2020-01-01_00-00-06_abcdefg.log"));
+        QVERIFY(kept.contains("quillane_2020-01-01_00-00-00_abcdefg.log"));
+        QVERIFY(!kept.contains("quillane_2020-01-01_00-00-06_abcdefg.log"));
+        QVERIFY(kept.contains("quillane_2020-01-01_00-00-07_abcdefg.log"));
         QVERIFY2(!kept.last().contains("2020-01-01"), qPrintable(kept.last())); // its own
     }
 
@@ -382,6 +422,74 @@ private slots:
         }
         QCOMPARE(listed(), before);
         QVERIFY(!QFileInfo::exists(season.path("Show.S01E01_new.mp4")));
+    }
+
+    // A queue file that cannot be written (no lock file can be made beside it) stores nothing:
+    // every change is refused as an error, never reported as made.
+    void unwritable_queue_is_an_error() {
+        MediaFolder season(SEASON);
+        QCOMPARE(cli({"list"}).status, 0); // the queue file exists, empty
+        // A folder nobody may write to; root writes anywhere but into an immutable folder.
+        const QString folder = _home->runtime("");
+        const bool root = ::geteuid() == 0;
+        if (root ? QProcess::execute("chattr", {"+i", folder}) != 0
+                 : !QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+            QSKIP("the queue folder cannot be made unwritable here");
+        const auto writable_again = qScopeGuard([&] {
+            if (root)
+                QProcess::execute("chattr", {"-i", folder});
+            else
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        for (const QStringList& arguments :
+             {QStringList{"add", season.path("Show.S01E01.mp4")}, QStringList{"run"},
+              QStringList{"retry", "--failed"}, QStringList{"clear-completed"}}) {
+            const CliResult refused = cli(arguments);
+            QCOMPARE(refused.status, 2);
+            QVERIFY2(refused.out.isEmpty(), refused.out);
+            QVERIFY2(refused.err.contains("queue.db cannot be written"), refused.err);
+        }
+        QCOMPARE(cli({"list"}).status, 0);
+        QVERIFY(listed().isEmpty());
+    }
+
+    // A name is printed with its control characters visible: an escape sequence does not reach
+    // the terminal, a newline does not forge a line a script reads.
+    void control_characters_in_names_are_shown_escaped() {
+        MediaFolder season(
+            MediaFolder::Files{{"Evil\x1b]0;pwned\x07\ncompleted 0 x.S01E01.mp4", "video.mp4"}});
+        const QString name = QString::fromUtf8("Evil\x1b]0;pwned\x07\ncompleted 0 x.S01E01.mp4");
+        const CliResult added = cli({"add", season.path(name)});
+        QCOMPARE(added.status, 0);
+        QCOMPARE(added.out.count('\n'), 1);
+        QVERIFY2(added.out.contains("Evil\\e]0;pwned\\x07\\ncompleted 0 x.S01E01"), added.out);
+        QVERIFY(!added.out.contains('\x1b'));
+        const CliResult list = cli({"list"});
+        QCOMPARE(list.out.count('\n'), 1);
+        QVERIFY(!list.out.contains('\x07'));
+        // JSON keeps the name exact.
+        QCOMPARE(
+            QJsonDocument::fromJson(cli({"list", "--json"}).out).array()[0].toObject()["video"].toString(),
+            season.path(name));
+        const CliResult run = cli({"run"});
+        QCOMPARE(run.out.count('\n'), 1);
+        QVERIFY(!run.err.contains('\x1b'));
+    }
+
+    // `run | head -1`: the reader goes, the run does not, and its jobs complete.
+    void closed_standard_output_does_not_stop_a_run() {
+        MediaFolder season(SEASON);
+        QCOMPARE(cli({"add", season.folder()}).status, 0);
+        QProcess shell;
+        shell.setWorkingDirectory(_dir->path());
+        shell.setProcessEnvironment(_home->environment());
+        shell.start("bash",
+                    {"-c", QStringLiteral("'%1' run | true; echo \"status ${PIPESTATUS[0]}\"")
+                               .arg(QStringLiteral(QUILLANE_CLI))});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.readAllStandardOutput(), QByteArray("status 0\n"));
+        for (const QString& line : listed())
+            QVERIFY2(line.contains(" COMPLETED "), qPrintable(line));
     }
 
     void bad_input_data() {

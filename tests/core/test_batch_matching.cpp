@@ -169,6 +169,14 @@ private slots:
                            "Show - S01E03 - Other.mp4",
                            "  show.s1e3.ac3 audio [] - by key",
                            "! Show.S01E04.srt no video"};
+        // Two shows downloaded into one folder: the key alone must not cross from one to the other.
+        QTest::newRow("episode key of another show")
+            << QStringList{"ShowA.S01E02.mp4"}
+            << QStringList{"ShowB.S01E02.mp4", "ShowB.S01E02.en.srt", "S01E02.fr.srt",
+                           "ShowA.2019.S01E02.de.srt"}
+            << QStringList{"ShowA.S01E02.mp4", "  S01E02.fr.srt subtitle [fr] fra by key",
+                           "  ShowA.2019.S01E02.de.srt subtitle [de] deu by key",
+                           "! ShowB.S01E02.en.srt no video", "! ShowB.S01E02.mp4 no video"};
         QTest::newRow("episode key of two videos")
             << QStringList{"Show S01E02 720p.mp4", "Show S01E02 1080p.mp4"}
             << QStringList{"Show.S01E02.eng.srt"}

@@ -1,4 +1,8 @@
+#include "core/commands/command_error.h"
+#include "core/commands/queue_commands.h"
+#include "core/commands/run_report.h"
 #include "core/queue/queue_manager.h"
+#include "core/queue/queue_runner.h"
 
 #include <QTest>
 
@@ -96,6 +100,46 @@ QStringList outputs(const std::vector<MuxJob>& jobs) {
 class TestQueueManager : public QObject {
     Q_OBJECT
 private slots:
+    // A run that ends with a job's status in memory only says so and fails: the next start
+    // would show the job FAILED or run it again over its output.
+    void run_names_the_job_whose_status_was_not_stored() {
+        struct Lines : CommandOutput {
+            QStringList outs, errs;
+            void out(const QString& line) override { outs << line; }
+            void err(const QString& line) override { errs << line; }
+            void job_started(const QUuid&, int, int, const QString&) override {}
+            void job_progress(const QUuid&, double, const QString&) override {}
+            void job_ended(const QUuid&) override {}
+        };
+        for (const bool store_fails : {false, true}) {
+            QueueManager queue;
+            auto owned = std::make_unique<MemoryStore>();
+            MemoryStore* store = owned.get();
+            queue.enable_persistence(std::move(owned));
+            const QUuid first = queue.add_job(job_named("first.mp4"));
+            const QUuid second = queue.add_job(job_named("second.mp4"));
+            QueueRunner runner(queue); // its signals stand for jobs run to their end
+            Lines lines;
+            RunReport report(queue, runner, lines);
+            for (const QUuid& id : {first, second}) {
+                store->fail_saves = store_fails && id == second;
+                queue.update_job_status(id, JobStatus::PROCESSING);
+                queue.update_job_status(id, JobStatus::COMPLETED);
+                emit runner.job_finished(id);
+            }
+            QCOMPARE(lines.outs, (QStringList{"completed " + short_id(first) + " first.mp4",
+                                              "completed " + short_id(second) + " second.mp4"}));
+            QCOMPARE(report.finish(false), store_fails ? EXIT_FAILED : EXIT_OK);
+            QCOMPARE(lines.errs.size(), store_fails ? 1 : 0);
+            if (store_fails)
+                QVERIFY2(lines.errs[0].contains("job " + short_id(second) +
+                                                " second.mp4 could not "
+                                                "be stored") &&
+                             lines.errs[0].contains("disk full"),
+                         qPrintable(lines.errs[0]));
+        }
+    }
+
     void single_instance_keeps_state() {
         QueueManager& a = QueueManager::instance();
         Recorder rec;

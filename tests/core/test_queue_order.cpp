@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/queue/queue_manager.h"
 #include "core/queue/queue_storage.h"
+#include "core/storage/sqlite_connection.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -301,22 +302,34 @@ private slots:
     // by removals) are kept; a position shared by two rows (a version that left removals'
     // rows alone) or one at the end of the numbers is renumbered at load.
     void job_added_after_loading_goes_last_data() {
-        QTest::addColumn<int>("x");
-        QTest::addColumn<int>("y");
-        QTest::newRow("gaps") << 3 << 7;
-        QTest::newRow("shared") << 1 << 1;
-        QTest::newRow("negative") << -5 << -2;
-        QTest::newRow("the last number") << 0 << std::numeric_limits<int>::max();
+        QTest::addColumn<qint64>("x");
+        QTest::addColumn<qint64>("y");
+        QTest::newRow("gaps") << qint64(3) << qint64(7);
+        QTest::newRow("shared") << qint64(1) << qint64(1);
+        QTest::newRow("negative") << qint64(-5) << qint64(-2);
+        QTest::newRow("the last number") << qint64(0) << qint64(std::numeric_limits<int>::max());
+        // Another program (or a hand) may store any SQLite integer.
+        QTest::newRow("beyond 32 bits") << qint64(0) << (qint64(1) << 32);
+        QTest::newRow("far below") << -(qint64(1) << 40) << qint64(5);
     }
     void job_added_after_loading_goes_last() {
-        QFETCH(int, x);
-        QFETCH(int, y);
+        QFETCH(qint64, x);
+        QFETCH(qint64, y);
         QTemporaryDir dir;
         const QString db = dir.filePath("queue.db");
         {
             QueueStorage storage(db);
-            storage.save_job(job_named("x"), x);
-            storage.save_job(job_named("y"), y);
+            storage.save_job(job_named("x"), 0);
+            storage.save_job(job_named("y"), 1);
+        }
+        {
+            SqliteConnection connection(db);
+            connection.exec(QStringLiteral("UPDATE jobs SET queue_position = CASE queue_position "
+                                           "WHEN 0 THEN %1 ELSE %2 END")
+                                .arg(x)
+                                .arg(y)
+                                .toUtf8()
+                                .constData());
         }
         {
             QueueManager queue;

@@ -121,6 +121,26 @@ private slots:
                                        << "none";
     }
 
+    // A cron job, a systemd unit or ssh find the socket where the desktop session's window
+    // listens: nothing in the environment moves it.
+    void socket_name_ignores_the_environment() {
+        QTemporaryDir tmp;
+        QVERIFY(make_folder(tmp.filePath("run"), 0700));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp.filePath("run")));
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        const QString in_session = instance_socket_name();
+        const QString queue_in_session = queue_socket_name();
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("TMPDIR");
+        QCOMPARE(instance_socket_name(), in_session);
+        QCOMPARE(queue_socket_name(), queue_in_session);
+        QVERIFY(in_session != queue_in_session);
+        const QString folder = user_runtime_folder().isEmpty()
+                                   ? QStringLiteral("/tmp/quillane-%1").arg(::getuid())
+                                   : user_runtime_folder();
+        QVERIFY2(in_session.startsWith(folder + "/quillane-"), qPrintable(in_session));
+    }
+
     // Where the socket goes, and that it works there: a folder of the user's own, or none.
     void socket_place() {
         QFETCH(QString, runtime);
@@ -159,7 +179,7 @@ private slots:
         }
 
         const mode_t umask_before = ::umask(0); // the folder made is private all the same
-        const QString path = instance_socket_path(runtime_dir, temp);
+        const QString path = instance_socket_path(runtime_dir, temp, "quillane.socket");
         ::umask(umask_before);
         if (expected == "none") {
             QCOMPARE(path, QString());

@@ -17,8 +17,8 @@ class TestSecondStart : public QObject {
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        // A runtime folder of the test's own: a window the developer has open is not reached.
-        env.insert("XDG_RUNTIME_DIR", _dir.filePath("run"));
+        // The socket's name comes from the settings folder, runtime/ in the working folder: a
+        // window the developer has open is not reached.
         return env;
     }
 
@@ -26,18 +26,15 @@ class TestSecondStart : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(QDir(_dir.path()).mkdir("run"));
         QFile subs(_dir.filePath("subs.srt"));
         QVERIFY(subs.open(QIODevice::WriteOnly));
         subs.write("1\n00:00:01,000 --> 00:00:02,000\nHello\n");
-        QVERIFY(QFile::setPermissions(_dir.filePath("run"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         _running.setWorkingDirectory(_dir.path());
         _running.setProcessEnvironment(environment());
         _running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _running.start(QUILLANE_EXE, {});
         QVERIFY(_running.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(_dir.filePath("run/quillane.socket")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(running_log().contains("Listening for other starts"), 30000);
     }
 
     void cleanupTestCase() {

@@ -33,6 +33,8 @@ public:
     }
 
     QProcessEnvironment environment() const {
+        if (as_from_cron)
+            return cron_environment();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -65,6 +67,23 @@ public:
 
     // PATH for the program when set.
     QString path;
+    // The program starts with what cron gives a job, and nothing else: no XDG_RUNTIME_DIR, no
+    // display, no session bus, no locale. (The MP4Box stand-in's scenario is passed on.)
+    bool as_from_cron = false;
+
+    static QProcessEnvironment cron_environment() {
+        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), QDir::homePath());
+        env.insert(QStringLiteral("LOGNAME"), system.value(QStringLiteral("LOGNAME"), "root"));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        for (const char* kept : {"FAKE_MP4BOX_SCENARIO", "ASAN_OPTIONS", "LSAN_OPTIONS",
+                                 "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (system.contains(QString::fromLatin1(kept)))
+                env.insert(QString::fromLatin1(kept), system.value(QString::fromLatin1(kept)));
+        return env;
+    }
 
 private:
     QString _folder;

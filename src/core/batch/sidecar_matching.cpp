@@ -103,7 +103,20 @@ struct Video {
     QString folder;
     QString base;
     std::optional<EpisodeKey> key;
+    // What stands before the key, as show_of() gives it.
+    QString show;
 };
+
+// The show a name's episode key belongs to: the letters and digits before the key, in lower
+// case, so that "Show.Name.S01E02" and "Show Name - S01E02" agree. Empty for a name that begins
+// with its key.
+QString show_of(const QString& stem, const EpisodeKeyInName& found) {
+    QString show;
+    for (const QChar c : QStringView(stem).first(found.start))
+        if (c.isLetterOrNumber())
+            show += c.toLower();
+    return show;
+}
 
 struct Fit {
     qsizetype video;
@@ -156,8 +169,14 @@ QList<Fit> fits_by_episode_key(const Candidate& candidate, const QString& stem,
     QString tail = without_separators_around(QStringView(stem).sliced(found->end));
     if (!candidate.fits_tail(tail))
         return fits;
+    // Another show's episode with the same number is never this one's: a name that leaves the
+    // show out ("S01E02.en.srt") fits any video of its folder, a name that gives it only the
+    // same show's (one may say more of it than the other, a year say: "Show.2019.S01E02").
+    const QString show = show_of(stem, *found);
     for (qsizetype i = 0; i < videos.size(); ++i) {
-        if (videos[i].key == found->key && candidate.may_belong_to(videos[i]))
+        const Video& video = videos[i];
+        if (video.key == found->key && candidate.may_belong_to(video) &&
+            (show.startsWith(video.show) || video.show.startsWith(show)))
             fits.append({.video = i, .tail = tail});
     }
     return fits;
@@ -183,7 +202,8 @@ QList<Video> videos_in_order(QStringList paths) {
         videos.append({.path = path,
                        .folder = parts.folder,
                        .base = parts.stem,
-                       .key = found ? std::optional(found->key) : std::nullopt});
+                       .key = found ? std::optional(found->key) : std::nullopt,
+                       .show = found ? show_of(parts.stem, *found) : QString()});
     }
     if (std::all_of(videos.cbegin(), videos.cend(), [](const Video& v) { return v.key; })) {
         std::stable_sort(videos.begin(), videos.end(),

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <thread>
@@ -294,9 +295,25 @@ void VideoMuxer::run_mp4box(const MuxJob& job, RunToken run_token, const QString
         std::lock_guard lock(_processes_mutex);
         _active_processes.remove(job.job_id);
     }
-    if (lost(job.job_id, run_token))
+    if (lost(job.job_id, run_token) || stopped_with_its_program(job.job_id, run_token, exit_code))
         return;
     finish(job, run_token, exit_code, run.lines);
+}
+
+bool VideoMuxer::stopped_with_its_program(const QUuid& job_id, RunToken run, int exit_code) const {
+    // A service manager (systemctl stop, docker stop) or a closing terminal signals every process
+    // of the program at once, and MP4Box may die before Quillane's own handler has put the job
+    // back. Such an end is not the job's failure: given a moment, the stop takes the job back.
+    if (exit_code != -SIGTERM && exit_code != -SIGINT && exit_code != -SIGHUP)
+        return false;
+    constexpr int GRACE_MS = 3000;
+    constexpr int LOOK_MS = 20;
+    for (int waited = 0; waited < GRACE_MS; waited += LOOK_MS) {
+        if (lost(job_id, run))
+            return true;
+        QThread::msleep(LOOK_MS);
+    }
+    return lost(job_id, run);
 }
 
 bool VideoMuxer::handle_line(Run& run, const QByteArray& raw_line) {

@@ -70,6 +70,9 @@ private:
     void record_failure(const QUuid& job_id, RunToken run, const QString& message);
     // The job was cancelled, put back or taken by another run since this run took it.
     bool lost(const QUuid& job_id, RunToken run) const;
+    // MP4Box ended by a stop signal (SIGTERM, SIGINT, SIGHUP) that the program it runs for may
+    // have had as well: whether that program's stop took the job back within a moment.
+    bool stopped_with_its_program(const QUuid& job_id, RunToken run, int exit_code) const;
     // What a run that lost its job leaves behind is removed, unless a later run took the
     // job since (it writes the same file).
     bool may_remove_output(const QUuid& job_id) const;

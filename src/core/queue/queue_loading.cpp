@@ -245,9 +245,12 @@ void QueueManager::load_row_locked(StoredJob& row, LoadState& load) {
                 _queue_order.isEmpty() || row.position > _positions.value(_queue_order.last());
             load.renumber = load.renumber || out_of_range || !in_order;
             _queue_order.append(row.job_id);
-            _positions.insert(row.job_id, row.position);
+            // Renumbered below when out of range; meanwhile held within int.
+            _positions.insert(row.job_id,
+                              int(std::clamp<qint64>(row.position, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max())));
             if (!out_of_range)
-                _next_position = std::max(_next_position, row.position + 1);
+                _next_position = std::max(_next_position, int(row.position) + 1);
         } else {
             // The job's rows become one, the one loaded.
             load.renumber = true;

@@ -177,7 +177,7 @@ StoredJob read_row(const RowReader& row) {
         d.created_at = row.timestamp(CREATED_AT);
         d.started_at = row.optional_timestamp(STARTED_AT);
         d.completed_at = row.optional_timestamp(COMPLETED_AT);
-        job.position = static_cast<int>(row.integer(QUEUE_POSITION));
+        job.position = row.integer(QUEUE_POSITION);
     } catch (const std::exception& e) {
         job.load_error = QString::fromUtf8(e.what());
         if (stored_id)

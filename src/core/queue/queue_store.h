@@ -33,7 +33,8 @@ struct StoredJobData {
 struct StoredJob {
     QUuid job_id;
     StoredJobData data;
-    int position = 0;
+    // Any SQLite integer; loading numbers the queue again when one is beyond what it uses.
+    qint64 position = 0;
     // Set when the row could not be decoded (malformed JSON, id, status, timestamp or column);
     // data is then incomplete.
     std::optional<QString> load_error;

@@ -1,8 +1,8 @@
 #include "frontend_desktop/instance/file_opener.h"
 
 #include "core/batch/folder_sidecars.h"
-#include "core/media/accepted_suffixes.h"
 #include "core/logger.h"
+#include "core/media/accepted_suffixes.h"
 #include "frontend_desktop/global_signals.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/navigation/navigation_tabs.h"

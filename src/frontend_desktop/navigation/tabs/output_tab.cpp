@@ -282,6 +282,15 @@ void OutputTab::_start_queue() {
     _start_runner();
 }
 
+void OutputTab::start_queue_unattended() {
+    if (runner->is_started())
+        return;
+    _withdraw_pending_close();
+    _run_completed = 0;
+    _run_failed = 0;
+    _start_runner();
+}
+
 void OutputTab::_start_runner() {
     start_button->setText(STOP_TEXT);
     start_button->setChecked(true);

@@ -78,6 +78,9 @@ public:
 
     void rebuild_table();
     void stop_queue();
+    // Starts the queue as Start Queue does, without a question (MP4Box has been found): for
+    // quillane-cli's run, which follows it.
+    void start_queue_unattended();
     // A batch's jobs, queued in their order in one store transaction; then, as after "Add to
     // Queue", the queue starts when the settings ask for it.
     void add_batch_jobs(std::vector<MuxJob> jobs);
