@@ -1,25 +1,16 @@
 #include "cli/cli_options.h"
 
-#include "cli/cli_error.h"
+#include "core/commands/command_error.h"
 
-#include <QHash>
+#include <QDir>
 
 namespace quillane::cli {
 
 namespace {
-const QHash<QString, Command> COMMANDS = {
-    {QStringLiteral("add"), Command::Add},
-    {QStringLiteral("run"), Command::Run},
-    {QStringLiteral("list"), Command::List},
-    {QStringLiteral("retry"), Command::Retry},
-    {QStringLiteral("remove"), Command::Remove},
-    {QStringLiteral("clear-completed"), Command::ClearCompleted},
-};
-
 const QString TRY_HELP = QStringLiteral("\nTry 'quillane-cli --help' for more information.");
 
 [[noreturn]] void usage_error(const QString& message) {
-    throw CliError(message + TRY_HELP, EXIT_USAGE);
+    throw CommandError(message + TRY_HELP, EXIT_USAGE);
 }
 
 ExistingOutput existing_from(const QString& value) {
@@ -44,7 +35,9 @@ QString option_value(const QString& name, const QString& argument, const QString
 } // namespace
 
 CliOptions parse_cli_options(const QStringList& arguments) {
-    CliOptions options;
+    CliOptions cli;
+    QueueRequest& options = cli.request;
+    options.working_dir = QDir::currentPath();
     bool command_seen = false;
     bool only_operands = false; // after "--"
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -55,39 +48,40 @@ CliOptions parse_cli_options(const QStringList& arguments) {
             only_operands = true;
         } else if (is_option &&
                    (argument == QLatin1String("-h") || argument == QLatin1String("--help"))) {
-            options.command = Command::Help;
-            return options;
+            cli.kind = CliOptions::Kind::Help;
+            return cli;
         } else if (is_option &&
                    (argument == QLatin1String("-V") || argument == QLatin1String("--version"))) {
-            options.command = Command::Version;
-            return options;
+            cli.kind = CliOptions::Kind::Version;
+            return cli;
         } else if (!command_seen) {
             if (is_option)
                 usage_error(QStringLiteral("unknown option '%1'").arg(argument));
-            const auto command = COMMANDS.constFind(argument);
-            if (command == COMMANDS.constEnd())
+            const std::optional<QueueCommand> command = queue_command_from_name(argument);
+            if (!command)
                 usage_error(QStringLiteral("unknown command '%1'").arg(argument));
             options.command = *command;
+            cli.kind = CliOptions::Kind::Queue;
             command_seen = true;
-        } else if (is_option && options.command == Command::Add &&
+        } else if (is_option && options.command == QueueCommand::Add &&
                    argument.section(QLatin1Char('='), 0, 0) == QLatin1String("--output-dir")) {
             options.output_dir =
                 option_value(QStringLiteral("--output-dir"), argument, arguments, i);
             if (options.output_dir.isEmpty())
                 usage_error(QStringLiteral("--output-dir needs a folder"));
-        } else if (is_option && options.command == Command::Add &&
+        } else if (is_option && options.command == QueueCommand::Add &&
                    argument.section(QLatin1Char('='), 0, 0) == QLatin1String("--existing")) {
             options.existing =
                 existing_from(option_value(QStringLiteral("--existing"), argument, arguments, i));
-        } else if (is_option && options.command == Command::List &&
+        } else if (is_option && options.command == QueueCommand::List &&
                    argument == QLatin1String("--json")) {
             options.json = true;
-        } else if (is_option && options.command == Command::Retry &&
+        } else if (is_option && options.command == QueueCommand::Retry &&
                    argument == QLatin1String("--failed")) {
             options.failed = true;
         } else if (is_option) {
             usage_error(QStringLiteral("unknown option '%1' for %2")
-                            .arg(argument, COMMANDS.key(options.command)));
+                            .arg(argument, queue_command_name(options.command)));
         } else {
             options.arguments << argument;
         }
@@ -96,24 +90,24 @@ CliOptions parse_cli_options(const QStringList& arguments) {
         usage_error(QStringLiteral("no command given"));
     const qsizetype count = options.arguments.size();
     switch (options.command) {
-    case Command::Add:
+    case QueueCommand::Add:
         if (count == 0)
             usage_error(QStringLiteral("add needs at least one video or folder"));
         break;
-    case Command::Remove:
+    case QueueCommand::Remove:
         if (count == 0)
             usage_error(QStringLiteral("remove needs at least one job id"));
         break;
-    case Command::Retry:
+    case QueueCommand::Retry:
         if (options.failed == (count > 0) || count > 1)
             usage_error(QStringLiteral("retry takes one job id or --failed"));
         break;
     default:
         if (count > 0)
             usage_error(QStringLiteral("%1 takes no arguments, not '%2'")
-                            .arg(COMMANDS.key(options.command), options.arguments.first()));
+                            .arg(queue_command_name(options.command), options.arguments.first()));
     }
-    return options;
+    return cli;
 }
 
 QString help_text() {
@@ -142,18 +136,19 @@ QString help_text() {
         "\n"
         "An ID is a job's id as 'list' shows it; any unique beginning of it will do.\n"
         "'run' reports progress on standard error and one line per job on standard\n"
-        "output. On SIGINT or SIGTERM it stops MP4Box, removes the unfinished output and\n"
-        "puts the job back in the queue; a second signal ends it at once.\n"
-        "While a Quillane window owns the queue, 'add' hands its paths to the window (to\n"
-        "be added in its batch dialog) and the other commands refuse, naming the owner.\n"
+        "output. On SIGINT, SIGTERM or SIGHUP it stops MP4Box, removes the unfinished\n"
+        "output and puts the job back in the queue; a second signal ends it at once.\n"
+        "While a Quillane window or a 'quillane-cli run' owns the queue, every command is\n"
+        "carried out there, with the same output and exit status: 'run' then starts that\n"
+        "queue and follows its jobs until none is left.\n"
         "MP4Box is taken from mp4box_path in the settings file, else from the PATH.\n"
         "\n"
         "Exit status:\n"
         "  0    success ('run': every job completed)\n"
         "  1    a job failed, or an input could not be made a job\n"
         "  2    usage or set-up error (bad arguments, no such path, MP4Box not found,\n"
-        "       the queue in use)\n"
-        "  130  interrupted by SIGINT or SIGTERM\n");
+        "       the queue file cannot be written, its owner cannot be reached)\n"
+        "  130  interrupted by SIGINT, SIGTERM or SIGHUP\n");
 }
 
 } // namespace quillane::cli

@@ -1,27 +1,21 @@
 #pragma once
 
+#include "core/commands/queue_request.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace quillane::cli {
 
-enum class Command { Help, Version, Add, Run, List, Retry, Remove, ClearCompleted };
-
-// What add does with a job whose output file already exists.
-enum class ExistingOutput { Skip, Overwrite, Fail };
-
 struct CliOptions {
-    Command command = Command::Help;
-    // add: the videos and folders; retry, remove: the job ids.
-    QStringList arguments;
-    QString output_dir;
-    ExistingOutput existing = ExistingOutput::Skip;
-    bool json = false;
-    bool failed = false;
+    enum class Kind { Help, Version, Queue };
+    Kind kind = Kind::Help;
+    // For Kind::Queue; relative paths stay as given, with the working folder beside them.
+    QueueRequest request;
 };
 
-// Reads the arguments after the program's name; throws CliError (EXIT_USAGE) for anything it
-// cannot take, naming it. Relative paths stay as given.
+// Reads the arguments after the program's name; throws CommandError (EXIT_USAGE) for anything it
+// cannot take, naming it.
 CliOptions parse_cli_options(const QStringList& arguments);
 
 // What --help prints.

@@ -1,25 +1,14 @@
 #include "cli/cli_queue.h"
 
-#include "cli/cli_error.h"
 #include "core/queue/queue_storage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 
 #include <cstdio>
-#include <mutex>
 
 namespace quillane::cli {
-
-struct CliQueue::SaveWatch : QueueCallback {
-    void on_save_failed(const QString& message) override {
-        std::lock_guard lock(mutex);
-        if (!failure)
-            failure = message;
-    }
-    mutable std::mutex mutex;
-    std::optional<QString> failure;
-};
 
 std::optional<QString> lock_owner_text(const QString& lock_file) {
     qint64 pid = 0;
@@ -35,14 +24,14 @@ std::optional<QString> lock_owner_text(const QString& lock_file) {
     return text;
 }
 
-std::unique_ptr<QueueStorage> CliQueue::open_store() {
+std::unique_ptr<QueueStorage> CliQueue::open_store(Use use) {
     std::unique_ptr<QueueStorage> store;
     try {
         store = std::make_unique<QueueStorage>();
     } catch (const std::exception& e) {
-        throw CliError(QStringLiteral("cannot open the queue file %1: %2")
-                           .arg(QDir::toNativeSeparators(QueueStorage::default_path()),
-                                QString::fromUtf8(e.what())));
+        throw CommandError(QStringLiteral("cannot open the queue file %1: %2")
+                               .arg(QDir::toNativeSeparators(QueueStorage::default_path()),
+                                    QString::fromUtf8(e.what())));
     }
     if (!store->owns_file()) {
         const QString lock_file = store->db_path() + QStringLiteral(".lock");
@@ -57,47 +46,22 @@ std::unique_ptr<QueueStorage> CliQueue::open_store() {
                      QDir::toNativeSeparators(lock_file)),
             application);
     }
+    // Changes kept in this process alone would be reported as made and then lost.
+    if (use == Use::Change && store->is_read_only())
+        throw CommandError(
+            QStringLiteral("the queue file %1 cannot be written: its lock file %2 cannot be made "
+                           "(is the folder %3 writable?)")
+                .arg(QDir::toNativeSeparators(store->db_path()),
+                     QDir::toNativeSeparators(store->db_path() + QStringLiteral(".lock")),
+                     QDir::toNativeSeparators(QFileInfo(store->db_path()).absolutePath())));
     return store;
 }
 
-CliQueue::CliQueue() : CliQueue(open_store()) {}
+CliQueue::CliQueue(Use use) : CliQueue(open_store(use)) {}
 
-CliQueue::CliQueue(std::unique_ptr<QueueStorage> store)
-    : _save_watch(std::make_unique<SaveWatch>()) {
+CliQueue::CliQueue(std::unique_ptr<QueueStorage> store) {
     if (const std::optional<QString> notice = _queue.enable_persistence(std::move(store)))
         std::fprintf(stderr, "quillane-cli: %s\n", qPrintable(*notice));
-    _queue.register_callback(_save_watch.get());
-}
-
-CliQueue::~CliQueue() {
-    _queue.unregister_callback(_save_watch.get());
-}
-
-std::optional<QString> CliQueue::save_failure() const {
-    std::lock_guard lock(_save_watch->mutex);
-    return _save_watch->failure;
-}
-
-QUuid CliQueue::resolve_id(const QString& id_or_prefix) const {
-    const QString wanted = id_or_prefix.trimmed().toLower();
-    if (wanted.isEmpty())
-        throw CliError(QStringLiteral("an empty job id names no job"));
-    std::optional<QUuid> found;
-    for (const JobSummary& job : _queue.get_job_summaries()) {
-        if (!job.job_id.toString(QUuid::WithoutBraces).startsWith(wanted))
-            continue;
-        if (found)
-            throw CliError(
-                QStringLiteral("'%1' names several jobs; give more of the id").arg(id_or_prefix));
-        found = job.job_id;
-    }
-    if (!found)
-        throw CliError(QStringLiteral("no job with the id '%1' in the queue").arg(id_or_prefix));
-    return *found;
-}
-
-QString short_id(const QUuid& job_id) {
-    return job_id.toString(QUuid::WithoutBraces).left(8);
 }
 
 } // namespace quillane::cli

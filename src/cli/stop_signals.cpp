@@ -1,6 +1,6 @@
 #include "cli/stop_signals.h"
 
-#include "cli/cli_error.h"
+#include "core/commands/command_error.h"
 
 #include <cerrno>
 #include <csignal>
@@ -37,15 +37,17 @@ void set_handler(int signal, void (*handler)(int)) {
 
 StopSignals::StopSignals() {
     if (::pipe(wake_pipe) != 0)
-        throw CliError(QStringLiteral("cannot set up the signal handling"));
+        throw CommandError(QStringLiteral("cannot set up the signal handling"));
     signalled = 0;
     set_handler(SIGINT, on_stop_signal);
     set_handler(SIGTERM, on_stop_signal);
+    set_handler(SIGHUP, on_stop_signal);
 }
 
 StopSignals::~StopSignals() {
     set_handler(SIGINT, SIG_DFL);
     set_handler(SIGTERM, SIG_DFL);
+    set_handler(SIGHUP, SIG_DFL);
     ::close(wake_pipe[0]);
     ::close(wake_pipe[1]);
 }
@@ -58,6 +60,14 @@ bool StopSignals::wait() {
     pollfd readable{.fd = wake_pipe[0], .events = POLLIN, .revents = 0};
     while (::poll(&readable, 1, WAKE_MS) <= 0) {
     }
+    return take_wake();
+}
+
+int StopSignals::wake_fd() const {
+    return wake_pipe[0];
+}
+
+bool StopSignals::take_wake() {
     char byte = 0;
     ssize_t read = 0;
     do {

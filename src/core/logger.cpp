@@ -15,8 +15,41 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace quillane {
+
+namespace {
+// A running program holds a shared lock on the log it writes, so that another one's pruning
+// leaves that log alone (a window open for days, beside a cron job's quillane-cli calls).
+void mark_in_use(const QFile& file) {
+#ifdef Q_OS_UNIX
+    ::flock(file.handle(), LOCK_SH | LOCK_NB);
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+bool is_in_use(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+#else
+    // Elsewhere an open file cannot be removed: the removal fails, and is said.
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+} // namespace
 
 namespace {
 struct LevelNames {
@@ -142,6 +175,7 @@ void Logger::ensure_handler() {
             if (!_file.open(QIODevice::Append | QIODevice::WriteOnly))
                 throw QuillaneError(QStringLiteral("Cannot open the log file %1: %2")
                                         .arg(_log_file, _file.errorString()));
+            mark_in_use(_file);
             _file_size = _file.size();
         }
         if (passes(LogLevel::INFO))
@@ -175,7 +209,8 @@ void Logger::roll_over() {
     }
     QFile::rename(_log_file, _log_file + QStringLiteral(".1"));
     // A failed reopen leaves the file closed: later lines go only to the console.
-    (void)_file.open(QIODevice::Append | QIODevice::WriteOnly);
+    if (_file.open(QIODevice::Append | QIODevice::WriteOnly))
+        mark_in_use(_file);
     _file_size = _file.isOpen() ? _file.size() : 0;
 }
 
@@ -202,11 +237,16 @@ void Logger::clean_up_logs(int max_logs) const {
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.time < b.time; });
-    const int excess = static_cast<int>(entries.size()) - max_logs;
-    for (int i = 0; i < excess; ++i) {
-        if (!QFile::remove(dir.filePath(entries[i].name)))
+    // The oldest go first; a log a live program writes stays, counted among the kept.
+    int excess = static_cast<int>(entries.size()) - max_logs;
+    for (std::size_t i = 0; i < entries.size() && excess > 0; ++i) {
+        const QString path = dir.filePath(entries[i].name);
+        if (QFileInfo(path) == QFileInfo(_log_file) || is_in_use(path))
+            continue;
+        if (!QFile::remove(path))
             throw QuillaneError(
                 QStringLiteral("Cannot delete the log file %1").arg(entries[i].name));
+        --excess;
     }
 }
 

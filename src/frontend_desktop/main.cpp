@@ -7,11 +7,11 @@
 #include "frontend_desktop/command_line.h"
 #include "frontend_desktop/error_hooks.h"
 #include "frontend_desktop/instance/file_opener.h"
-#include "frontend_desktop/instance/instance_channel.h"
 #include "frontend_desktop/main_window.h"
 #include "frontend_desktop/utils/font_warm_up.h"
 #include "frontend_desktop/utils/startup_probe.h"
 #include "frontend_desktop/window_state.h"
+#include "instance/instance_channel.h"
 
 #include <QDir>
 #include <QElapsedTimer>

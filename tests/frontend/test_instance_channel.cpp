@@ -2,8 +2,8 @@
 // the one on Qt's local sockets (used where the own one is not), which also shows that the two
 // speak the same message.
 
-#include "frontend_desktop/instance/instance_channel.h"
-#include "frontend_desktop/instance/instance_message.h"
+#include "instance/instance_channel.h"
+#include "instance/instance_message.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>

@@ -1,9 +1,9 @@
 // The Linux channel's own guards: its socket lives only in a folder the user alone can enter,
 // appears there only once it is private and listening, and each end makes sure the other is
 // the same user.
-#include "frontend_desktop/instance/instance_channel.h"
-#include "frontend_desktop/instance/instance_channel_place_linux.h"
-#include "frontend_desktop/instance/instance_message.h"
+#include "instance/instance_channel.h"
+#include "instance/instance_channel_place_linux.h"
+#include "instance/instance_message.h"
 
 #include <QFile>
 #include <QHash>

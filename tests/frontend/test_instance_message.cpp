@@ -1,6 +1,6 @@
 // The messages between a second start and the running window: whole ones are read whatever
 // pieces they come in; anything else is refused as soon as it shows, before more of it is kept.
-#include "frontend_desktop/instance/instance_message.h"
+#include "instance/instance_message.h"
 
 #include <QTest>
 #include <QtEndian>

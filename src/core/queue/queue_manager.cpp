@@ -132,6 +132,7 @@ void QueueManager::store_locked(const QList<QUuid>& ids, const std::function<voi
     } catch (const std::exception& e) {
         for (const QUuid& id : ids)
             _unsaved.insert(id);
+        _last_save_error = failure_reason(e);
         LOG().error(QStringLiteral("Could not save the queue: ") + QString::fromUtf8(e.what()));
         if (_save_failing)
             return;
@@ -145,6 +146,19 @@ void QueueManager::store_locked(const QList<QUuid>& ids, const std::function<voi
                                               : QDir::toNativeSeparators(location),
                            failure_reason(e));
     }
+}
+
+std::optional<QString> QueueManager::save_problem() const {
+    std::lock_guard lock(_mutex);
+    if (_unsaved.isEmpty())
+        return std::nullopt;
+    return _last_save_error.isEmpty() ? QStringLiteral("an earlier change could not be written")
+                                      : _last_save_error;
+}
+
+bool QueueManager::is_unsaved(const QUuid& job_id) const {
+    std::lock_guard lock(_mutex);
+    return _unsaved.contains(job_id);
 }
 
 void QueueManager::write_owed_rows_locked() {

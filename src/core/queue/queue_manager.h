@@ -90,6 +90,12 @@ public:
     std::optional<QString> take_over_file();
     std::optional<QString> persistence_notice() const;
 
+    // While changes are owed to the store (a save failed and none has succeeded since): the
+    // reason the last one failed. Absent when the file holds every change.
+    std::optional<QString> save_problem() const;
+    // Whether the job's latest change (or its removal) is owed to the store.
+    bool is_unsaved(const QUuid& job_id) const;
+
     void register_callback(QueueCallback* callback);
     void unregister_callback(QueueCallback* callback);
 
@@ -241,6 +247,7 @@ private:
     // Jobs whose row in the store is behind memory (saved or deleted since a failed write).
     QSet<QUuid> _unsaved;
     bool _save_failing = false;
+    QString _last_save_error;
     // The read-ahead: its thread, and its result until enable_persistence takes it.
     std::thread _loader;
     bool _loaded_ahead = false;

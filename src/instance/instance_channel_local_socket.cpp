@@ -1,6 +1,6 @@
-#include "frontend_desktop/instance/instance_channel.h"
+#include "instance/instance_channel.h"
 
-#include "frontend_desktop/instance/instance_message.h"
+#include "instance/instance_message.h"
 
 #include <QDeadlineTimer>
 #include <QLocalServer>

@@ -1,12 +1,17 @@
-#include "frontend_desktop/instance/instance_channel.h"
+#include "instance/instance_channel.h"
 
-#include "frontend_desktop/instance/instance_channel_place_linux.h"
-#include "frontend_desktop/instance/instance_message.h"
+#include "instance/instance_channel_place_linux.h"
+#include "instance/instance_message.h"
+#include "instance/queue_channel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
+
+#include <memory>
+#include <mutex>
 
 #include <cerrno>
 #include <cstring>
@@ -145,12 +150,55 @@ bool someone_listens(const QByteArray& path) {
     return probe.fd() >= 0;
 }
 
-// One second start's connection: reads its messages, answers each once it is whole, and goes
-// when the other side closes or sends what is no message.
+// The owner's side of a quillane-cli request on one connection. Writes come from whichever
+// thread the owner serves it on; one at a time, each message whole.
+class SocketQueueReply : public QueueReply {
+public:
+    SocketQueueReply(std::shared_ptr<Descriptor> socket, QObject* parent)
+        : _socket(std::move(socket)) {
+        setParent(parent);
+    }
+
+    bool send(const QByteArray& json) override {
+        const QByteArray message = queue_message(json);
+        std::lock_guard lock(_mutex);
+        if (_closed || message.isEmpty())
+            return false;
+        // A caller that reads nothing for this long is treated as gone: the owner must not
+        // hang on it.
+        if (!send_all(_socket->fd(), message, QDeadlineTimer(10000)))
+            _close_locked();
+        return !_closed;
+    }
+
+    void close() override {
+        std::lock_guard lock(_mutex);
+        _close_locked();
+    }
+
+    void other_side_gone() {
+        close();
+        emit gone();
+    }
+
+private:
+    void _close_locked() {
+        if (std::exchange(_closed, true))
+            return;
+        ::shutdown(_socket->fd(), SHUT_RDWR);
+    }
+
+    std::shared_ptr<Descriptor> _socket;
+    std::mutex _mutex;
+    bool _closed = false;
+};
+
+// One second start's (or quillane-cli's) connection: reads its messages, answers each once it
+// is whole, and goes when the other side closes or sends what is no message.
 class Connection : public QObject {
 public:
     Connection(int fd, InstanceServer* server)
-        : QObject(server), _socket(fd), _server(server),
+        : QObject(server), _socket(std::make_shared<Descriptor>(fd)), _server(server),
           _notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
         connect(_notifier, &QSocketNotifier::activated, this, &Connection::_read);
     }
@@ -160,7 +208,7 @@ private:
     void _read() {
         char chunk[4096];
         while (true) {
-            const ssize_t n = ::recv(_socket.fd(), chunk, sizeof chunk, 0);
+            const ssize_t n = ::recv(_socket->fd(), chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN)
@@ -185,7 +233,11 @@ private:
             case MessageReader::Read::Broken:
                 return false;
             case MessageReader::Read::Complete:
-                send_all(_socket.fd(), QByteArrayView(&FILES_TAKEN, 1), QDeadlineTimer(1000));
+                if (_reader.kind() == MessageReader::Kind::Queue) {
+                    _take_queue_message(_reader.queue_json());
+                    break;
+                }
+                send_all(_socket->fd(), QByteArrayView(&FILES_TAKEN, 1), QDeadlineTimer(1000));
                 // Held until the sender confirms; dropped with the connection otherwise.
                 _taken.append(_reader.files());
                 break;
@@ -203,17 +255,41 @@ private:
         }
     }
 
+    // The first queue message is a request; what follows belongs to its reply.
+    void _take_queue_message(const QByteArray& json) {
+        if (_reply) {
+            QMetaObject::invokeMethod(
+                _reply, [reply = _reply, json] { emit reply->message_received(json); },
+                Qt::QueuedConnection); // dropped with the reply if it goes first
+            return;
+        }
+        _reply = new SocketQueueReply(_socket, _server);
+        QMetaObject::invokeMethod(
+            _server,
+            [server = _server, reply = _reply, json] {
+                if (reply)
+                    emit server->queue_request_received(json, reply);
+            },
+            Qt::QueuedConnection);
+    }
+
     void _end() {
         _notifier->setEnabled(false);
+        if (_reply)
+            QMetaObject::invokeMethod(
+                _reply, [reply = _reply] { reply->other_side_gone(); }, Qt::QueuedConnection);
+        _reply = nullptr;
         deleteLater();
     }
 
-    Descriptor _socket;
+    std::shared_ptr<Descriptor> _socket;
     InstanceServer* _server;
     QSocketNotifier* _notifier;
     MessageReader _reader;
     // Messages answered, waiting for the sender's confirmation.
     QList<QStringList> _taken;
+    // The reply to the connection's queue request, once one came; the server's child.
+    QPointer<SocketQueueReply> _reply;
 };
 
 } // namespace
@@ -271,6 +347,58 @@ bool hand_over_to_running_instance(const QString& socket_name, const QStringList
     // the running one, unconfirmed, drops what it took.
     return !deadline.hasExpired() &&
            send_all(socket.fd(), QByteArrayView(&HAND_OVER_CONFIRMED, 1), deadline);
+}
+
+bool call_queue_owner(const QString& socket_path, const QByteArray& request_json,
+                      const std::function<void(const QByteArray&)>& on_message, int wake_fd,
+                      const std::function<QByteArray()>& wake) {
+    const QByteArray path = QFile::encodeName(socket_path);
+    if (!place_is_private(path))
+        return false;
+    Descriptor socket(connect_to(path, QDeadlineTimer(3000)));
+    if (socket.fd() < 0)
+        return false;
+    const std::optional<uid_t> listener = peer_user(socket.fd());
+    if (listener != ::getuid()) {
+        refuse_channel(QStringLiteral("quillane-cli does not send its command to the socket %1: "
+                                      "user %2 listens there")
+                           .arg(socket_path, user_text(listener)));
+        return false;
+    }
+    const QByteArray request = queue_message(request_json);
+    if (request.isEmpty() || !send_all(socket.fd(), request, QDeadlineTimer(10000)))
+        return false;
+    MessageReader reader;
+    char chunk[65536];
+    while (true) {
+        pollfd ready[2] = {{socket.fd(), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        // Woken now and then: a runtime that delivers signals only when the thread calls into it
+        // (the thread sanitizer's) gets its chance.
+        const int n = ::poll(ready, wake_fd >= 0 ? 2 : 1, 200);
+        if (n < 0 && errno != EINTR)
+            return true;
+        if (wake_fd >= 0 && (ready[1].revents & POLLIN) && wake) {
+            const QByteArray said = wake();
+            if (!said.isEmpty())
+                send_all(socket.fd(), queue_message(said), QDeadlineTimer(1000));
+        }
+        if (n <= 0 || !(ready[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        const ssize_t got = ::recv(socket.fd(), chunk, sizeof chunk, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return true; // the reply's end
+        QByteArrayView bytes(chunk, got);
+        while (!bytes.isEmpty()) {
+            const MessageReader::Read read = reader.take(bytes);
+            if (read == MessageReader::Read::Broken)
+                return true;
+            if (read == MessageReader::Read::Complete &&
+                reader.kind() == MessageReader::Kind::Queue)
+                on_message(reader.queue_json());
+        }
+    }
 }
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}

@@ -8,6 +8,8 @@
 
 namespace quillane {
 
+class QueueReply;
+
 // A second start does not open another window: it hands its files to the running one, or with
 // none asks it to come forward. The running instance listens on a local socket of the user's
 // own; the second start sends there and waits for the answer that it was heard. On Linux the
@@ -16,10 +18,22 @@ namespace quillane {
 // can enter, and each side makes sure the other is the same user; elsewhere Qt's local sockets
 // carry the same messages.
 
-// The socket: in the user's runtime folder where there is one, else in a folder (Linux) or under
-// a name (elsewhere) of the user's own in the temporary folder. Empty, said in the log and on
-// standard error, when no safe place is found: the start then goes on alone.
+// Two sockets per settings folder (and so per queue file): the window's, where a second start
+// hands over its files and quillane-cli its commands; and the one where a quillane-cli run that
+// owns the queue takes the commands of others.
+enum class ChannelKind { Window, QueueOwner };
+
+// The socket's file name: the kind and a digest of the settings folder, so that a portable copy
+// with its own settings and queue has its own window.
+QString channel_socket_file_name(const QString& config_dir, ChannelKind kind);
+
+// The socket: in the user's runtime folder (/run/user/UID) where it is the user's own, else in a
+// folder (Linux) or under a name (elsewhere) of the user's own in the temporary folder; never
+// taken from the environment, which differs between a desktop session and a cron job. Empty,
+// said in the log and on standard error, when no safe place is found: the start then goes on
+// alone.
 QString instance_socket_name();
+QString queue_socket_name();
 
 // True when a running instance took the files (for none: heard the request to come forward);
 // false when none listens, it is not the user's own, or it did not answer in time (the caller
@@ -56,6 +70,10 @@ public:
 signals:
     // Empty when a second start without files asks the window to come forward.
     void files_received(const QStringList& files);
+    // quillane-cli asks the queue's owner to run a command (see queue_channel.h). The reply is
+    // the server's child; the receiver closes it when done and may delete it then. With nobody
+    // connected, the request is answered with nothing and closed.
+    void queue_request_received(const QByteArray& json, QueueReply* reply);
 
 private:
     struct Listener;

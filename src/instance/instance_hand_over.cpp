@@ -1,13 +1,30 @@
 // A start's choice between handing over to the running instance and becoming it, alike on
 // every system.
-#include "frontend_desktop/instance/instance_channel.h"
+#include "instance/instance_channel.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 
 namespace quillane {
+
+QString channel_socket_file_name(const QString& config_dir, ChannelKind kind) {
+    const QFileInfo folder(config_dir);
+    const QString canonical = folder.canonicalFilePath();
+    const QByteArray digest =
+        QCryptographicHash::hash(
+            (canonical.isEmpty() ? folder.absoluteFilePath() : canonical).toUtf8(),
+            QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return QStringLiteral("quillane-%1%2")
+        .arg(QString::fromLatin1(digest), kind == ChannelKind::Window
+                                              ? QStringLiteral(".socket")
+                                              : QStringLiteral(".queue.socket"));
+}
 
 bool hand_over_or_claim(InstanceServer& server, const QString& socket_name,
                         const QStringList& files, int patience_ms) {

@@ -12,10 +12,14 @@ namespace quillane {
 // The longest path a Unix-domain socket address holds.
 inline constexpr qsizetype MAX_SOCKET_PATH = 107;
 
-// The socket in `runtime_dir` when that is set, absolute and a folder, and the path fits; else
-// in the folder quillane-UID under `temp_dir`, made here. Empty, said as refuse_channel says,
-// when the folder is not the user's own or the path does not fit even there.
-QString instance_socket_path(const QString& runtime_dir, const QString& temp_dir);
+// The socket `name` in `runtime_dir` when that is set, absolute and a folder, and the path fits;
+// else in the folder quillane-UID under `temp_dir`, made here. Empty, said as refuse_channel
+// says, when the folder is not the user's own or the path does not fit even there.
+QString instance_socket_path(const QString& runtime_dir, const QString& temp_dir,
+                             const QString& name);
+
+// The user's runtime folder, /run/user/UID, when it exists and is the user's; else empty.
+QString user_runtime_folder();
 
 // Why `socket_path` may not be used: too long for a socket address, or its folder is a link, not
 // a folder, another user's, or open to others (a mode other than 0700). Empty when it may.

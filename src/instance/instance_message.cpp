@@ -1,4 +1,4 @@
-#include "frontend_desktop/instance/instance_message.h"
+#include "instance/instance_message.h"
 
 #include <QtEndian>
 
@@ -8,10 +8,11 @@ namespace quillane {
 
 namespace {
 constexpr QByteArrayView MAGIC = "QLN1";
+constexpr QByteArrayView QUEUE_MAGIC = "QLQ1";
 constexpr qsizetype HEADER_BYTES = 8;
 
-QByteArray framed(const QByteArray& body) {
-    QByteArray message = MAGIC.toByteArray();
+QByteArray framed(const QByteArray& body, QByteArrayView magic = MAGIC) {
+    QByteArray message = magic.toByteArray();
     message.resize(HEADER_BYTES);
     qToBigEndian(quint32(body.size()), message.data() + MAGIC.size());
     return message + body;
@@ -40,6 +41,12 @@ QList<QByteArray> files_messages(const QStringList& files) {
     return messages;
 }
 
+QByteArray queue_message(const QByteArray& json) {
+    if (json.size() > MAX_MESSAGE_BYTES)
+        return {};
+    return framed(json, QUEUE_MAGIC);
+}
+
 MessageReader::Read MessageReader::take(QByteArrayView& bytes) {
     if (_is_broken)
         return Read::Broken;
@@ -49,7 +56,11 @@ MessageReader::Read MessageReader::take(QByteArrayView& bytes) {
         bytes = bytes.sliced(n);
         if (_header.size() < HEADER_BYTES)
             return Read::Incomplete;
-        if (!_header.startsWith(MAGIC))
+        if (_header.startsWith(MAGIC))
+            _kind = Kind::Files;
+        else if (_header.startsWith(QUEUE_MAGIC))
+            _kind = Kind::Queue;
+        else
             return _broken();
         const quint32 length = qFromBigEndian<quint32>(_header.constData() + MAGIC.size());
         // Refused before a byte of it is kept.
@@ -75,11 +86,20 @@ MessageReader::Read MessageReader::_broken() {
     _header.clear();
     _body.clear();
     _files.clear();
+    _queue_json.clear();
     return Read::Broken;
 }
 
 bool MessageReader::_parse_body() {
     _files.clear();
+    _queue_json.clear();
+    if (_kind == Kind::Queue) {
+        // The JSON itself is read by its receiver; here only that it is text.
+        if (_body.isEmpty() || !QByteArrayView(_body).isValidUtf8())
+            return false;
+        _queue_json = _body;
+        return true;
+    }
     if (_body.isEmpty())
         return true;
     if (!_body.endsWith('\0') || _body.count('\0') > MAX_MESSAGE_FILES)

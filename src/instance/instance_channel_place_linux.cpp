@@ -1,7 +1,8 @@
-#include "frontend_desktop/instance/instance_channel_place_linux.h"
+#include "instance/instance_channel_place_linux.h"
 
 #include "core/logger.h"
-#include "frontend_desktop/instance/instance_channel.h"
+#include "core/settings/runtime_dirs.h"
+#include "instance/instance_channel.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,8 +70,8 @@ QString socket_place_problem(const QByteArray& socket_path) {
     return problem.isEmpty() ? problem : QStringLiteral("its folder: ") + problem;
 }
 
-QString instance_socket_path(const QString& runtime_dir, const QString& temp_dir) {
-    const QString name = QStringLiteral("quillane.socket");
+QString instance_socket_path(const QString& runtime_dir, const QString& temp_dir,
+                             const QString& name) {
     QString path;
     if (!runtime_dir.isEmpty() && QDir::isAbsolutePath(runtime_dir) && QDir(runtime_dir).exists())
         path = QDir::cleanPath(runtime_dir) + QLatin1Char('/') + name;
@@ -93,8 +94,28 @@ QString instance_socket_path(const QString& runtime_dir, const QString& temp_dir
     return path;
 }
 
+QString user_runtime_folder() {
+    const QByteArray folder = "/run/user/" + QByteArray::number(::getuid());
+    struct stat found;
+    if (::lstat(folder.constData(), &found) != 0 || !S_ISDIR(found.st_mode) ||
+        found.st_uid != ::getuid())
+        return {};
+    return QFile::decodeName(folder);
+}
+
+static QString channel_socket_name(ChannelKind kind) {
+    // Found from the user and the settings folder alone: a cron job, a systemd unit, ssh or
+    // sudo -u reach the same socket as the desktop session, whatever their environment holds.
+    return instance_socket_path(user_runtime_folder(), QStringLiteral("/tmp"),
+                                channel_socket_file_name(CONFIG_DIR(), kind));
+}
+
 QString instance_socket_name() {
-    return instance_socket_path(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+    return channel_socket_name(ChannelKind::Window);
+}
+
+QString queue_socket_name() {
+    return channel_socket_name(ChannelKind::QueueOwner);
 }
 
 void refuse_channel(const QString& why) {
