@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 using namespace quillane;
 
 namespace {
@@ -25,7 +29,8 @@ QString kind_text(SidecarKind kind) {
 }
 
 // One line a video, one a sidecar ("  path kind [tail] language", "by key" when matched through
-// the episode key), one an unmatched file ("! path no video" / "! path several: a, b").
+// the episode key), one an unmatched file ("! path no video" / "! path several: a, b" /
+// "! path not UTF-8").
 QStringList lines(const BatchMatch& match) {
     QStringList out;
     for (const VideoSidecars& video : match.videos) {
@@ -38,9 +43,12 @@ QStringList lines(const BatchMatch& match) {
         }
     }
     for (const UnmatchedSidecar& u : match.unmatched) {
-        out << (u.reason == UnmatchedReason::NoVideo
-                    ? QStringLiteral("! %1 no video").arg(u.path)
-                    : QStringLiteral("! %1 several: %2").arg(u.path, u.videos.join(u", ")));
+        if (u.reason == UnmatchedReason::NoVideo)
+            out << QStringLiteral("! %1 no video").arg(u.path);
+        else if (u.reason == UnmatchedReason::NameNotUtf8)
+            out << QStringLiteral("! %1 not UTF-8").arg(u.path);
+        else
+            out << QStringLiteral("! %1 several: %2").arg(u.path, u.videos.join(u", "));
     }
     return out;
 }
@@ -295,6 +303,31 @@ private slots:
                  (QStringList{show + ".mp4",
                               "  Subs/" + show + "/2_English.srt subtitle [2_English] eng",
                               "  Subs/" + show + "/4_Spanish.srt subtitle [4_Spanish] spa"}));
+    }
+
+    // A name that is no UTF-8 text is named, and hides none of the names listed after it (as a
+    // listing that gives up at the first such name would): whatever order the folder keeps its
+    // names in, some of these come after it.
+    void name_not_utf8_hides_no_other_name() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        QVERIFY(root.mkdir(QStringLiteral("Subs")));
+        QStringList expected;
+        for (int k = 1; k <= 12; ++k) {
+            const QString stem = QStringLiteral("Show.S01E%1").arg(k, 2, 10, QLatin1Char('0'));
+            touch(root.filePath(stem + QStringLiteral(".avi")));
+            touch(root.filePath(QStringLiteral("Subs/") + stem + QStringLiteral(".eng.srt")));
+            expected << stem + QStringLiteral(".avi")
+                     << QStringLiteral("  Subs/%1.eng.srt subtitle [eng] eng").arg(stem);
+        }
+        const QByteArray bad = QFile::encodeName(dir.path()) + "/Show \xff\xfe.srt";
+        FILE* file = std::fopen(bad.constData(), "w");
+        QVERIFY(file);
+        std::fclose(file);
+        expected << QStringLiteral("! Show \uFFFD\uFFFD.srt not UTF-8");
+        QCOMPARE(relative(lines(match_dropped_paths({dir.path()})), root), expected);
+        QCOMPARE(::unlink(bad.constData()), 0); // Qt cannot remove what it cannot name
     }
 
     // An earlier run's output beside dropped files is no sidecar of theirs, nor a video.

@@ -16,6 +16,7 @@ private slots:
         QCOMPARE(a.progress, 0.0);
         QVERIFY(!a.error_message);
         QVERIFY(!a.video && !a.chapters && a.audio_tracks.empty() && a.subtitle_tracks.empty());
+        QVERIFY(!a.tags);
         QCOMPARE(a.output_file, QStringLiteral("output.mp4"));
         QVERIFY(!(a.created_at < before));
         QVERIFY(!a.started_at && !a.completed_at);
@@ -23,6 +24,25 @@ private slots:
         QCOMPARE(a.job_id.version(), QUuid::Random);
         QCOMPARE(a.id_text().size(), 36);
         QCOMPARE(a.id_text(), a.id_text().toLower());
+    }
+
+    // The queue hands out copies of its jobs: a copy's tags, changed or dropped, leave the
+    // original's alone (they are held apart from the job, not shared with it).
+    void copied_tags_are_the_copys_own() {
+        MuxJob original;
+        original.tags = JobTags{.media_kind = MediaKind::Movie, .title = "Feature"};
+        MuxJob copy = original;
+        QVERIFY(copy.tags == original.tags);
+        copy.tags->title = QStringLiteral("Changed");
+        QCOMPARE(original.tags->title, QStringLiteral("Feature"));
+        QVERIFY(!(copy.tags == original.tags));
+        copy = MuxJob{};
+        QVERIFY(!copy.tags && original.tags);
+        copy = original;
+        MuxJob moved = std::move(copy);
+        QCOMPARE(moved.tags->title, QStringLiteral("Feature"));
+        const std::optional<JobTags> as_optional = moved.tags;
+        QVERIFY(as_optional && *as_optional == *original.tags);
     }
 
     void to_dict_key_order_and_values() {

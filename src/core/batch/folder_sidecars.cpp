@@ -30,50 +30,77 @@ bool is_subtitle_folder(const QString& name) {
            name.compare(QLatin1String("subtitles"), Qt::CaseInsensitive) == 0;
 }
 
+// A folder's files and folders (links followed, hidden ones left out, in natural order), and the
+// whole paths of its entries whose names are no UTF-8 text.
+struct FolderEntries {
+    QStringList files;
+    QStringList folders;
+    QStringList names_not_utf8;
+};
+
+// Read by name bytes on Unix: Qt's listing leaves out names that are no UTF-8 text, and Qt 6.8's
+// leaves out every name it reads after one of them as well. A folder that cannot be read has
+// no entries.
+FolderEntries read_folder(const QString& folder) {
+    FolderEntries entries;
+    const QDir parent(folder);
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(name);
+        if (decoder.hasError()) {
+            entries.names_not_utf8 << parent.filePath(text);
+            continue;
+        }
+        if (text.startsWith(QLatin1Char('.')))
+            continue; // hidden, or the folder itself and its parent
+        const QFileInfo info(parent.filePath(text));
+        if (info.isFile())
+            entries.files << text;
+        else if (info.isDir())
+            entries.folders << text;
+    }
+    ::closedir(dir);
+#else
+    entries.files = parent.entryList(QDir::Files);
+    entries.folders = parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+#endif
+    std::sort(entries.files.begin(), entries.files.end(), natural_less);
+    std::sort(entries.folders.begin(), entries.folders.end(), natural_less);
+    return entries;
+}
+
 // The files of a folder, of its subtitle folders and of their folders (one per episode), as
-// `prefix` + their path in it.
+// `prefix` + their path in it; the names of the folder itself that are no UTF-8 text go to
+// `not_utf8`.
 void list_folder(const QString& folder, const QString& prefix, QStringList& videos,
-                 QStringList& others) {
+                 QStringList& others, QStringList& not_utf8) {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files)) {
+    const FolderEntries entries = read_folder(folder);
+    not_utf8 << entries.names_not_utf8;
+    for (const QString& name : entries.files) {
         if (has_video_suffix(name))
             videos << prefix + name;
         else
             others << prefix + name;
     }
-    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& sub : entries.folders) {
         if (!is_subtitle_folder(sub))
             continue;
-        const QDir subtitles(dir.filePath(sub));
+        const FolderEntries subtitles = read_folder(dir.filePath(sub));
         const QString sub_prefix = prefix + sub + QLatin1Char('/');
-        for (const QString& name : subtitles.entryList(QDir::Files))
+        for (const QString& name : subtitles.files)
             others << sub_prefix + name;
-        for (const QString& episode : subtitles.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            for (const QString& name : QDir(subtitles.filePath(episode)).entryList(QDir::Files))
+        for (const QString& episode : subtitles.folders) {
+            const QString episode_folder = dir.filePath(sub + QLatin1Char('/') + episode);
+            for (const QString& name : read_folder(episode_folder).files)
                 others << sub_prefix + episode + QLatin1Char('/') + name;
+        }
     }
-}
-
-// Qt's listings leave out names that are no UTF-8 text; the batch names them instead of
-// dropping them without a word.
-QStringList names_not_utf8(const QString& folder) {
-    QStringList names;
-#ifdef Q_OS_UNIX
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(name);
-        if (decoder.hasError())
-            names << QDir(folder).filePath(text);
-    }
-    ::closedir(dir);
-#else
-    Q_UNUSED(folder);
-#endif
-    return names;
 }
 
 // The listed videos that are the outputs other listed videos propose.
@@ -126,7 +153,8 @@ bool is_batch_drop(const QStringList& paths) {
 BatchMatch match_folder_sidecars(const QString& folder) {
     QStringList videos;
     QStringList candidates;
-    list_folder(folder, QString(), videos, candidates);
+    QStringList not_utf8; // named by the batch of a drop only
+    list_folder(folder, QString(), videos, candidates, not_utf8);
     return match_sidecars(videos, candidates);
 }
 
@@ -137,12 +165,13 @@ BatchMatch match_dropped_paths(const QStringList& paths) {
     QStringList videos;
     QStringList folder_videos; // every video of the listed folders, dropped or not
     QStringList candidates;
+    QStringList not_utf8;
     QSet<QString> listed_folders;
     auto list_once = [&](const QString& folder) {
         if (listed_folders.contains(folder))
             return;
         listed_folders.insert(folder);
-        list_folder(folder, folder + QLatin1Char('/'), folder_videos, candidates);
+        list_folder(folder, folder + QLatin1Char('/'), folder_videos, candidates, not_utf8);
     };
     for (const QString& path : paths) {
         const QFileInfo info(QFileInfo(path).absoluteFilePath());
@@ -178,10 +207,9 @@ BatchMatch match_dropped_paths(const QStringList& paths) {
         for (Sidecar& sidecar : video.sidecars)
             sidecar.path = resolved_input_path(sidecar.path);
     }
-    for (const QString& folder : std::as_const(listed_folders))
-        for (const QString& name : names_not_utf8(folder))
-            match.unmatched.append(
-                {.path = name, .reason = UnmatchedReason::NameNotUtf8, .videos = {}});
+    for (const QString& name : std::as_const(not_utf8))
+        match.unmatched.append(
+            {.path = name, .reason = UnmatchedReason::NameNotUtf8, .videos = {}});
     return match;
 }
 

@@ -4,6 +4,7 @@
 #include "core/storage/timestamp.h"
 #include "core/tags/job_tags.h"
 #include "core/track_states.h"
+#include "core/utils/heap_optional.h"
 
 #include <QString>
 #include <QUuid>
@@ -21,8 +22,9 @@ struct MuxJob {
     std::vector<AudioState> audio_tracks;
     std::vector<SubtitleState> subtitle_tracks;
     std::optional<ChapterState> chapters;
-    // Absent or empty: the file gets no tags.
-    std::optional<JobTags> tags;
+    // Absent or empty: the file gets no tags. On the heap: most jobs have none, and tags would
+    // nearly double the size of every job in the queue.
+    HeapOptional<JobTags> tags;
     QString output_file = QStringLiteral("output.mp4");
     JobStatus status = JobStatus::QUEUED;
     double progress = 0.0;

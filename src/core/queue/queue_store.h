@@ -21,7 +21,7 @@ struct StoredJobData {
     std::vector<AudioState> audio_tracks;
     std::vector<SubtitleState> subtitle_tracks;
     std::optional<ChapterState> chapters;
-    std::optional<JobTags> tags;
+    HeapOptional<JobTags> tags; // as MuxJob holds them
     QString output_file;
     JobStatus status = JobStatus::QUEUED;
     std::optional<QString> error_message;
