@@ -70,6 +70,11 @@ CliOptions parse_cli_options(const QStringList& arguments) {
             if (options.output_dir.isEmpty())
                 usage_error(QStringLiteral("--output-dir needs a folder"));
         } else if (is_option && options.command == QueueCommand::Add &&
+                   argument.section(QLatin1Char('='), 0, 0) == QLatin1String("--name")) {
+            options.name_template = option_value(QStringLiteral("--name"), argument, arguments, i);
+            if (options.name_template.isEmpty())
+                usage_error(QStringLiteral("--name needs a name template"));
+        } else if (is_option && options.command == QueueCommand::Add &&
                    argument.section(QLatin1Char('='), 0, 0) == QLatin1String("--existing")) {
             options.existing =
                 existing_from(option_value(QStringLiteral("--existing"), argument, arguments, i));
@@ -121,6 +126,10 @@ QString help_text() {
         "                       with the audio, subtitle and chapter files beside it that\n"
         "                       share its name, and add them to the queue\n"
         "      --output-dir DIR   write the outputs to DIR instead of beside the videos\n"
+        "      --name TEMPLATE    name the outputs: {video} {show} {season} {episode}\n"
+        "                         {title} {year}, {season:02} pads, / makes folders\n"
+        "                         (default: [output] name in the settings, else\n"
+        "                         {video}_new)\n"
         "      --existing WHAT    when an output file exists: skip the video (default),\n"
         "                         overwrite the file, or fail (add nothing)\n"
         "  run                  run the queued jobs until none is left\n"

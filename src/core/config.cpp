@@ -1,5 +1,7 @@
 #include "core/config.h"
 
+#include "core/batch/output_name.h"
+
 #include "core/settings/dotenv.h"
 #include "core/settings/runtime_dirs.h"
 #include "core/version.h"
@@ -206,6 +208,13 @@ bool Config::output_start_on_add() const {
 
 void Config::set_output_start_on_add(bool value) {
     set(kOutput, QStringLiteral("start_on_add"), value);
+}
+
+QString Config::output_name() const {
+    const auto value = get(kOutput, QStringLiteral("name"));
+    return value && std::holds_alternative<QString>(*value) && !std::get<QString>(*value).isEmpty()
+               ? std::get<QString>(*value)
+               : DEFAULT_OUTPUT_NAME;
 }
 
 bool Config::output_notify_finished() const {

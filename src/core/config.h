@@ -49,6 +49,8 @@ public:
     bool output_start_on_add() const;
     void set_output_start_on_add(bool value);
     // [output] notify_finished: tell the desktop when the queue has run out of jobs (default on).
+    // The batch's output name template ([output] name; see batch/output_name.h).
+    QString output_name() const;
     bool output_notify_finished() const;
     void set_output_notify_finished(bool value);
     // [output] jobs_at_once: how many queued jobs run side by side, 1 (the default) to

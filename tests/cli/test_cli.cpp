@@ -492,6 +492,21 @@ private slots:
             QVERIFY2(line.contains(" COMPLETED "), qPrintable(line));
     }
 
+    // A library's layout from the name template: folders made, fields from the video's tags.
+    void name_template_lays_out_a_library() {
+        MediaFolder season(SEASON);
+        const QString library = _dir->filePath("library");
+        const CliResult added =
+            cli({"add", season.path("Show.S01E01.mp4"), "--output-dir", library, "--name",
+                 "{show}/Season {season:02}/{show} - S{season:02}E{episode:02}"});
+        QCOMPARE(added.status, 0);
+        QVERIFY2(added.out.contains(" -> " + library.toUtf8() + "/Show/Season 01/Show - S01E01.mp4"),
+                 added.out);
+        const CliResult unnamed = cli({"add", season.path("Show.S01E02.avi"), "--name", "{year}"});
+        QCOMPARE(unnamed.status, 1);
+        QVERIFY2(unnamed.err.contains("needs {year}"), unnamed.err);
+    }
+
     void bad_input_data() {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QStringList>("options");

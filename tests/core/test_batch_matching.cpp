@@ -288,6 +288,25 @@ private slots:
                  QStringList());
     }
 
+    // A show's folder as media libraries keep it: each season's folder is taken, with the
+    // sidecars beside its episodes; extras and samples are not episodes.
+    void show_folder_takes_its_season_folders() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        for (const char* sub : {"Season 01", "S02", "Specials", "Extras", "Featurettes", "Sample"})
+            QVERIFY(root.mkdir(QLatin1String(sub)));
+        for (const char* name :
+             {"Season 01/Show.S01E01.mp4", "Season 01/Show.S01E01.en.srt", "S02/Show.S02E01.mp4",
+              "Specials/Show.S00E01.mp4", "Extras/Behind the Scenes.mp4",
+              "Featurettes/Cast.mp4", "Sample/Show.S01E01.sample.mp4"})
+            touch(root.filePath(QLatin1String(name)));
+        QCOMPARE(relative(lines(match_dropped_paths({dir.path()})), root),
+                 (QStringList{"Specials/Show.S00E01.mp4", "Season 01/Show.S01E01.mp4",
+                              "  Season 01/Show.S01E01.en.srt subtitle [en] eng",
+                              "S02/Show.S02E01.mp4"}));
+    }
+
     // One folder per episode inside Subs, as releases bring them.
     void folder_lists_the_episode_folders_inside_subs() {
         QTemporaryDir dir;

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -50,9 +52,9 @@ class TestQueueRunner : public QObject {
         return _heard_finished;
     }
 
-    QUuid add(const QString& name) {
+    QUuid add(const QString& name, const QString& video = kData + "/media/video.mp4") {
         MuxJob job;
-        job.video = VideoState{kData + "/media/video.mp4", nullptr, QString(), 0};
+        job.video = VideoState{video, nullptr, QString(), 0};
         job.output_file = _tmp.filePath(name);
         return _queue->add_job(job);
     }
@@ -126,6 +128,43 @@ private slots:
         for (const QUuid& id : {first, again, other})
             QCOMPARE(status(id), JobStatus::COMPLETED);
         QVERIFY(!before(job(again).started_at, job(first).completed_at));
+    }
+
+    // A job that reads what a job before it writes (a second pass over a first one's output, under
+    // another name through a link) waits for that job, though another job may run meanwhile.
+    void input_made_by_a_job_before_waits() {
+        use_fake_scenario(_tmp.path(), slow_run());
+        QVERIFY(QDir(_tmp.path()).mkdir("real"));
+        QVERIFY(QFile::link(_tmp.filePath("real"), _tmp.filePath("linked")));
+        const QUuid first = add("real/pass1.mp4");
+        const QUuid second = add("pass2.mp4", _tmp.filePath("linked/pass1.mp4"));
+        const QUuid other = add("other.mp4");
+        _runner->start();
+        QTRY_COMPARE(status(other), JobStatus::PROCESSING);
+        QCOMPARE(status(first), JobStatus::PROCESSING);
+        QCOMPARE(status(second), JobStatus::QUEUED);
+        QTRY_VERIFY_WITH_TIMEOUT(!_runner->has_workers(), 20000);
+        QVERIFY(!before(job(second).started_at, job(first).completed_at));
+    }
+
+    // Files that exist are one when they are one on disk: links of either kind.
+    void same_output_file_through_links() {
+        const QString file = _tmp.filePath("Show.S01E01.mkv");
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.close();
+        QVERIFY(QFile::link(file, _tmp.filePath("symbolic.mkv")));
+        QCOMPARE(::link(QFile::encodeName(file).constData(),
+                        QFile::encodeName(_tmp.filePath("hard.mkv")).constData()),
+                 0);
+        QVERIFY(QDir(_tmp.path()).mkdir("library"));
+        QVERIFY(QFile::link(_tmp.filePath("library"), _tmp.filePath("library-link")));
+        QVERIFY(quillane::same_output_file(file, _tmp.filePath("symbolic.mkv")));
+        QVERIFY(quillane::same_output_file(_tmp.filePath("hard.mkv"), file));
+        // Not written yet: the same name in one folder reached through a link.
+        QVERIFY(quillane::same_output_file(_tmp.filePath("library/new.mp4"),
+                                           _tmp.filePath("library-link/new.mp4")));
+        QVERIFY(!quillane::same_output_file(_tmp.filePath("library/new.mp4"), file));
     }
 
     void same_output_file_data() {

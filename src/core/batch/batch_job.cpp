@@ -3,6 +3,7 @@
 #include "core/media/own_text_track.h"
 #include "core/prefill/chapter_file.h"
 #include "core/prefill/input_path.h"
+#include "core/batch/output_name.h"
 #include "core/prefill/output_path.h"
 #include "core/prefill/track_prefill.h"
 #include "core/prefill/video_import.h"
@@ -130,8 +131,19 @@ void take_sidecar(MuxJob& job, const Sidecar& sidecar, const ReportReader& read)
 }
 } // namespace
 
+QString batch_output_path(const QString& video, const JobTags* tags, const QString& output_folder,
+                          const QString& name_template, QString* problem) {
+    if (name_template.isEmpty() || name_template == DEFAULT_OUTPUT_NAME)
+        return output_folder.isEmpty() ? proposed_output_path(video)
+                                       : proposed_output_path_in(video, output_folder);
+    const OutputName named = output_name_from_template(name_template, video, tags, output_folder);
+    if (problem)
+        *problem = named.problem;
+    return named.path;
+}
+
 BatchDraft draft_batch_job(const VideoSidecars& match, const ReportReader& read,
-                           const QString& output_folder) {
+                           const QString& output_folder, const QString& name_template) {
     BatchDraft draft{.video = match.video, .job = std::nullopt, .problem = {}};
     MuxJob job;
     try {
@@ -144,8 +156,13 @@ BatchDraft draft_batch_job(const VideoSidecars& match, const ReportReader& read,
     }
     keep_last_default(job.audio_tracks);
     keep_last_default(job.subtitle_tracks);
-    job.output_file = output_folder.isEmpty() ? proposed_output_path(match.video)
-                                              : proposed_output_path_in(match.video, output_folder);
+    QString name_problem;
+    job.output_file = batch_output_path(match.video, job.tags ? &*job.tags : nullptr,
+                                        output_folder, name_template, &name_problem);
+    if (!name_problem.isEmpty()) {
+        draft.problem = name_problem;
+        return draft;
+    }
     if (const QString input = input_that_is_the_output(job); !input.isEmpty()) {
         draft.problem = reads_its_output_problem(input);
         return draft;

@@ -29,10 +29,16 @@ struct BatchDraft {
 // in their order and adding it. Every field comes from the pages' own rules (core/prefill); the
 // sidecars' file-name rules read the words after the video's base name. A sidecar of several
 // tracks stands for its first, as a page does when its first track is picked. Paths are absolute.
-// The output goes beside the video, or into output_folder when that is not empty.
+// The output goes beside the video, or into output_folder when that is not empty, named by
+// name_template (see output_name.h; empty or the default: the name the Output page proposes).
 // A job that would read its own output file is refused: MP4Box would read the file it replaces.
 BatchDraft draft_batch_job(const VideoSidecars& match, const ReportReader& read,
-                           const QString& output_folder = {});
+                           const QString& output_folder = {}, const QString& name_template = {});
+
+// A batch job's output path as draft_batch_job makes it; empty with `problem` set when the
+// template cannot name this video.
+QString batch_output_path(const QString& video, const JobTags* tags, const QString& output_folder,
+                          const QString& name_template, QString* problem = nullptr);
 
 // The job's input file (video, audio, subtitle) that is the output file, links resolved; empty
 // when it has none.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -23,6 +24,15 @@ namespace quillane {
 namespace {
 bool has_video_suffix(const QString& name) {
     return has_accepted_suffix(name, VIDEO_SUFFIXES);
+}
+
+// A season's folder inside a show's, as media libraries lay them out: "Season 01", "Season 1",
+// "S01", "Specials". A show's other folders ("Extras", "Featurettes", "Sample") hold no episodes.
+bool is_season_folder(const QString& name) {
+    static const QRegularExpression season(
+        QStringLiteral("^(season[ ._-]*\\d{1,4}|s\\d{1,4}|specials)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return season.match(name).hasMatch();
 }
 
 bool is_subtitle_folder(const QString& name) {
@@ -179,6 +189,10 @@ BatchMatch match_dropped_paths(const QStringList& paths) {
             const QString folder = resolved_input_path(info.absoluteFilePath());
             const qsizetype before = folder_videos.size();
             list_once(folder);
+            // A show's folder: its seasons' episodes too.
+            for (const QString& sub : read_folder(folder).folders)
+                if (is_season_folder(sub))
+                    list_once(resolved_input_path(folder + QLatin1Char('/') + sub));
             videos << folder_videos.mid(before);
         } else if (has_video_suffix(info.fileName())) {
             videos << as_listed(info);

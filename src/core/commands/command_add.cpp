@@ -4,6 +4,7 @@
 #include "core/commands/command_error.h"
 #include "core/commands/queue_commands.h"
 #include "core/commands/shown_text.h"
+#include "core/config.h"
 #include "core/media/media_info.h"
 #include "core/tags/tags_summary.h"
 
@@ -88,6 +89,8 @@ int command_add(QueueManager& queue, const QueueRequest& request, CommandOutput&
         throw CommandError(
             QStringLiteral("no video files in %1").arg(shown_text(request.arguments.join(", "))));
 
+    const QString name_template =
+        request.name_template.isEmpty() ? Conf().output_name() : request.name_template;
     const QHash<QString, QUuid> pending = pending_outputs(queue);
     QHash<QString, QString> batch_outputs; // output -> the video of this batch that writes it
     std::vector<MuxJob> jobs;
@@ -95,7 +98,7 @@ int command_add(QueueManager& queue, const QueueRequest& request, CommandOutput&
     int refused = 0;
     for (const VideoSidecars& video : match.videos) {
         const QString name = native(video.video);
-        const BatchDraft draft = draft_batch_job(video, &read_report, output_dir);
+        const BatchDraft draft = draft_batch_job(video, &read_report, output_dir, name_template);
         if (!draft.job) {
             output.err(QStringLiteral("quillane-cli: %1: %2").arg(name, shown_text(draft.problem)));
             ++refused;
@@ -103,6 +106,8 @@ int command_add(QueueManager& queue, const QueueRequest& request, CommandOutput&
         }
         const QString output_file = QDir::cleanPath(draft.job->output_file);
         const QString folder = QFileInfo(output_file).absolutePath();
+        // A name template may put outputs in folders of their own ("{show}/Season {season}").
+        QDir().mkpath(folder);
         if (!QFileInfo(folder).isWritable()) {
             output.err(QStringLiteral("quillane-cli: %1: cannot write to the output folder %2")
                            .arg(name, native(folder)));

@@ -60,6 +60,7 @@ QByteArray request_to_json(const QueueRequest& request) {
         {"command", utf8(queue_command_name(request.command))},
         {"arguments", arguments},
         {"output_dir", utf8(request.output_dir)},
+        {"name", utf8(request.name_template)},
         {"existing", existing},
         {"json", request.json},
         {"failed", request.failed},
@@ -80,6 +81,7 @@ std::optional<QueueRequest> request_from_json(const QByteArray& json) {
         for (const Json& argument : object.at("arguments"))
             request.arguments << text(argument);
         request.output_dir = text(object.at("output_dir"));
+        request.name_template = text(object.at("name"));
         const QString existing = text(object.at("existing"));
         bool existing_known = false;
         for (const auto& [value, name] : EXISTING) {

@@ -21,6 +21,8 @@ struct QueueRequest {
     // add: the videos and folders (as given); retry, remove: the job ids.
     QStringList arguments;
     QString output_dir;
+    // add: the outputs' name template (see batch/output_name.h); empty for the settings' one.
+    QString name_template;
     ExistingOutput existing = ExistingOutput::Skip;
     bool json = false;
     bool failed = false;

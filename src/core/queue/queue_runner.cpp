@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/logger.h"
+#include "core/mux/job_paths.h"
 #include "core/queue/same_output.h"
 #include "core/utils/exception_report.h"
 #include "core/utils/thread_handoff.h"
@@ -200,14 +201,30 @@ bool QueueRunner::should_end_locked(const Worker&) const {
 }
 
 std::optional<MuxJob> QueueRunner::next_job_locked() const {
+    // Outputs still to be written ahead of the job looked at: the running jobs', and those of
+    // the queued jobs before it that wait themselves.
+    QStringList pending_outputs;
+    for (const Worker& w : _workers)
+        if (w.job)
+            pending_outputs << w.output_file;
     for (MuxJob& job : _queue_manager.get_queued_jobs()) {
-        const bool taken_or_blocked =
-            std::any_of(_workers.begin(), _workers.end(), [&job](const Worker& w) {
-                return w.job &&
-                       (*w.job == job.job_id || same_output_file(w.output_file, job.output_file));
+        const bool taken = std::any_of(_workers.begin(), _workers.end(), [&job](const Worker& w) {
+            return w.job && *w.job == job.job_id;
+        });
+        if (taken)
+            continue;
+        const QStringList inputs = job_input_files(job);
+        // One file written twice at once, or read before the job before it has written it.
+        const bool waits = std::any_of(
+            pending_outputs.cbegin(), pending_outputs.cend(), [&](const QString& pending) {
+                return same_output_file(pending, job.output_file) ||
+                       std::any_of(inputs.cbegin(), inputs.cend(), [&](const QString& input) {
+                           return same_output_file(pending, input);
+                       });
             });
-        if (!taken_or_blocked)
+        if (!waits)
             return std::move(job);
+        pending_outputs << job.output_file;
     }
     return std::nullopt;
 }

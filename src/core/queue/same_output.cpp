@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
 #include <sys/stat.h>
 #endif
@@ -10,13 +12,34 @@
 namespace quillane {
 
 namespace {
-#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-bool same_inode(const QString& a, const QString& b) {
+// Whether both files exist, and if so whether they are one.
+std::optional<bool> same_existing_file(const QString& a, const QString& b) {
+#if defined(Q_OS_WIN)
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (!first.exists() || !second.exists())
+        return std::nullopt;
+    return first.canonicalFilePath().compare(second.canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#else
     struct stat first {};
     struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return std::nullopt;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+}
+
+// The path with its folder's links resolved, where the folder exists.
+QString with_resolved_folder(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? path : QDir(folder).filePath(info.fileName());
+}
+
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+bool same_inode(const QString& a, const QString& b) {
+    return same_existing_file(a, b).value_or(false);
 }
 
 QString flipped_case(const QString& name) {
@@ -42,8 +65,14 @@ bool folder_ignores_case(const QString& folder) {
 } // namespace
 
 bool same_output_file(const QString& a, const QString& b) {
-    const QString first = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
-    const QString second = QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    QString first = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
+    QString second = QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    if (first == second)
+        return true;
+    if (const std::optional<bool> same = same_existing_file(first, second))
+        return *same;
+    first = with_resolved_folder(first);
+    second = with_resolved_folder(second);
     if (first == second)
         return true;
     if (first.compare(second, Qt::CaseInsensitive) != 0)

@@ -4,6 +4,7 @@
 #include "core/batch/folder_sidecars.h"
 #include "core/logger.h"
 #include "core/media/media_info.h"
+#include "core/config.h"
 #include "core/prefill/output_path.h"
 #include "core/tags/tags_summary.h"
 #include "frontend_desktop/context.h"
@@ -296,9 +297,10 @@ void BatchDialog::set_output_folder(const QString& folder) {
     _update_outputs();
 }
 
-QString BatchDialog::_output_of(const QString& video) const {
-    return _output_folder.isEmpty() ? proposed_output_path(video)
-                                    : proposed_output_path_in(video, _output_folder);
+QString BatchDialog::_output_of(const Row& row, QString* problem) const {
+    const MuxJob* job = row.draft && row.draft->job ? &*row.draft->job : nullptr;
+    return batch_output_path(row.video, job && job->tags ? &*job->tags : nullptr, _output_folder,
+                             Conf().output_name(), problem);
 }
 
 void BatchDialog::_update_outputs() {
@@ -312,7 +314,16 @@ void BatchDialog::_update_output(int index) {
     const Row& row = _rows[size_t(index)];
     if (!row.draft || !row.draft->job)
         return;
-    const QString output = _output_of(row.video);
+    QString name_problem;
+    const QString output = _output_of(row, &name_problem);
+    if (!name_problem.isEmpty()) {
+        // The settings' name template cannot name this video (a field it has no value for).
+        _table->item(index, TICK)->setCheckState(Qt::Unchecked);
+        _table->item(index, TICK)->setFlags(Qt::NoItemFlags);
+        set_cell(_table, index, OUTPUT, QString());
+        set_cell(_table, index, STATE, QStringLiteral("Error: %1").arg(name_problem));
+        return;
+    }
     // Two jobs writing one file would overwrite each other: the later row is refused.
     const auto earlier = _output_owners.constFind(output);
     const bool shared = earlier != _output_owners.cend() && *earlier != row.video;
@@ -410,7 +421,7 @@ std::vector<MuxJob> BatchDialog::ticked_jobs() const {
             continue;
         const Row& row = _rows[size_t(index)];
         MuxJob job = *row.draft->job;
-        job.output_file = _output_of(row.video);
+        job.output_file = _output_of(row);
         jobs.push_back(std::move(job));
     }
     return jobs;

@@ -77,7 +77,9 @@ private:
     void _add_clicked();
     void _show_selected_subtitles();
     void _set_hearing_impaired(int track, bool on);
-    QString _output_of(const QString& video) const;
+    // The row's output: in the chosen folder, named by the settings' name template; empty with
+    // `problem` set when the template cannot name it.
+    QString _output_of(const Row& row, QString* problem = nullptr) const;
 
     QLabel* _summary;
     QTableWidget* _table;
