@@ -178,9 +178,11 @@ private slots:
         QVERIFY(QFileInfo::exists(first) && QFileInfo::exists(second));
         QVERIFY(listed()[0].contains(" COMPLETED  100% "));
         // Progress is not stored, but a completed job was done whole.
-        QCOMPARE(
-            QJsonDocument::fromJson(cli({"list", "--json"}).out).array()[0].toObject()["progress"].toInt(),
-            100);
+        QCOMPARE(QJsonDocument::fromJson(cli({"list", "--json"}).out)
+                     .array()[0]
+                     .toObject()["progress"]
+                     .toInt(),
+                 100);
 
         // The outputs exist now: skipped, refused or overwritten as asked.
         const CliResult again = cli({"add", season.folder()});
@@ -439,7 +441,8 @@ private slots:
             if (root)
                 QProcess::execute("chattr", {"-i", folder});
             else
-                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
         for (const QStringList& arguments :
              {QStringList{"add", season.path("Show.S01E01.mp4")}, QStringList{"run"},
@@ -468,9 +471,11 @@ private slots:
         QCOMPARE(list.out.count('\n'), 1);
         QVERIFY(!list.out.contains('\x07'));
         // JSON keeps the name exact.
-        QCOMPARE(
-            QJsonDocument::fromJson(cli({"list", "--json"}).out).array()[0].toObject()["video"].toString(),
-            season.path(name));
+        QCOMPARE(QJsonDocument::fromJson(cli({"list", "--json"}).out)
+                     .array()[0]
+                     .toObject()["video"]
+                     .toString(),
+                 season.path(name));
         const CliResult run = cli({"run"});
         QCOMPARE(run.out.count('\n'), 1);
         QVERIFY(!run.err.contains('\x1b'));
@@ -500,8 +505,9 @@ private slots:
             cli({"add", season.path("Show.S01E01.mp4"), "--output-dir", library, "--name",
                  "{show}/Season {season:02}/{show} - S{season:02}E{episode:02}"});
         QCOMPARE(added.status, 0);
-        QVERIFY2(added.out.contains(" -> " + library.toUtf8() + "/Show/Season 01/Show - S01E01.mp4"),
-                 added.out);
+        QVERIFY2(
+            added.out.contains(" -> " + library.toUtf8() + "/Show/Season 01/Show - S01E01.mp4"),
+            added.out);
         const CliResult unnamed = cli({"add", season.path("Show.S01E02.avi"), "--name", "{year}"});
         QCOMPARE(unnamed.status, 1);
         QVERIFY2(unnamed.err.contains("needs {year}"), unnamed.err);

@@ -298,8 +298,8 @@ private slots:
             QVERIFY(root.mkdir(QLatin1String(sub)));
         for (const char* name :
              {"Season 01/Show.S01E01.mp4", "Season 01/Show.S01E01.en.srt", "S02/Show.S02E01.mp4",
-              "Specials/Show.S00E01.mp4", "Extras/Behind the Scenes.mp4",
-              "Featurettes/Cast.mp4", "Sample/Show.S01E01.sample.mp4"})
+              "Specials/Show.S00E01.mp4", "Extras/Behind the Scenes.mp4", "Featurettes/Cast.mp4",
+              "Sample/Show.S01E01.sample.mp4"})
             touch(root.filePath(QLatin1String(name)));
         QCOMPARE(relative(lines(match_dropped_paths({dir.path()})), root),
                  (QStringList{"Specials/Show.S00E01.mp4", "Season 01/Show.S01E01.mp4",

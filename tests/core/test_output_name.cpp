@@ -15,19 +15,39 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("the default") << "{video}_new" << "" << "/dl/Show.S01E02.x264_new.mp4" << "";
+        QTest::newRow("the default") << "{video}_new"
+                                     << ""
+                                     << "/dl/Show.S01E02.x264_new.mp4"
+                                     << "";
         QTest::newRow("a library's layout")
             << "{show}/Season {season:02}/{show} - S{season:02}E{episode:02} - {title}"
-            << "/srv/TV" << "/srv/TV/The Show/Season 01/The Show - S01E02 - Pilot_ Part 1.mp4"
+            << "/srv/TV"
+            << "/srv/TV/The Show/Season 01/The Show - S01E02 - Pilot_ Part 1.mp4"
             << "";
-        QTest::newRow("a year") << "{show} ({year})" << "/srv" << "/srv/The Show (2019).mp4" << "";
-        QTest::newRow("refused characters in the template")
-            << "a<b>c:d|e?f*g\"h" << "/o" << "/o/a_b_c_d_e_f_g_h.mp4" << "";
-        QTest::newRow("a field without a value") << "{show}/{video}" << "" << ""
+        QTest::newRow("a year") << "{show} ({year})"
+                                << "/srv"
+                                << "/srv/The Show (2019).mp4"
+                                << "";
+        QTest::newRow("refused characters in the template") << "a<b>c:d|e?f*g\"h"
+                                                            << "/o"
+                                                            << "/o/a_b_c_d_e_f_g_h.mp4"
+                                                            << "";
+        QTest::newRow("a field without a value") << "{show}/{video}"
+                                                 << ""
+                                                 << ""
                                                  << "needs {show}";
-        QTest::newRow("an unknown field") << "{series}" << "" << "" << "unknown field {series}";
-        QTest::newRow("a folder that climbs out") << "../{video}" << "/o" << "" << "relative folder";
-        QTest::newRow("an empty folder") << "{video}//x" << "/o" << "" << "empty";
+        QTest::newRow("an unknown field") << "{series}"
+                                          << ""
+                                          << ""
+                                          << "unknown field {series}";
+        QTest::newRow("a folder that climbs out") << "../{video}"
+                                                  << "/o"
+                                                  << ""
+                                                  << "relative folder";
+        QTest::newRow("an empty folder") << "{video}//x"
+                                         << "/o"
+                                         << ""
+                                         << "empty";
     }
     void names() {
         QFETCH(QString, name_template);

@@ -1,9 +1,9 @@
 #include "core/batch/batch_job.h"
 
+#include "core/batch/output_name.h"
 #include "core/media/own_text_track.h"
 #include "core/prefill/chapter_file.h"
 #include "core/prefill/input_path.h"
-#include "core/batch/output_name.h"
 #include "core/prefill/output_path.h"
 #include "core/prefill/track_prefill.h"
 #include "core/prefill/video_import.h"
@@ -157,8 +157,8 @@ BatchDraft draft_batch_job(const VideoSidecars& match, const ReportReader& read,
     keep_last_default(job.audio_tracks);
     keep_last_default(job.subtitle_tracks);
     QString name_problem;
-    job.output_file = batch_output_path(match.video, job.tags ? &*job.tags : nullptr,
-                                        output_folder, name_template, &name_problem);
+    job.output_file = batch_output_path(match.video, job.tags ? &*job.tags : nullptr, output_folder,
+                                        name_template, &name_problem);
     if (!name_problem.isEmpty()) {
         draft.problem = name_problem;
         return draft;

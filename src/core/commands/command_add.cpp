@@ -116,8 +116,9 @@ int command_add(QueueManager& queue, const QueueRequest& request, CommandOutput&
             output.out(QStringLiteral("skipped %1: already in the queue as %2")
                            .arg(name, short_id(pending.value(output_file))));
         } else if (batch_outputs.contains(output_file)) {
-            output.err(QStringLiteral("quillane-cli: %1: same output as %2 (%3)")
-                           .arg(name, native(batch_outputs.value(output_file)), native(output_file)));
+            output.err(
+                QStringLiteral("quillane-cli: %1: same output as %2 (%3)")
+                    .arg(name, native(batch_outputs.value(output_file)), native(output_file)));
             ++refused;
         } else if (QFileInfo::exists(output_file) &&
                    request.existing != ExistingOutput::Overwrite) {

@@ -38,9 +38,9 @@ void WindowQueueHost::start_runner() {
 
 void WindowQueueHost::stop_runner() {
     OutputTab& page = _window.output_page();
-    page.stop_queue();
+    // The jobs go back first: the page's own stop would let them run on to their end.
     stop_and_put_back(*page.runner);
-    page.rebuild_table();
+    page.stop_queue();
 }
 
 void WindowQueueHost::jobs_added(int count) {

@@ -2,9 +2,9 @@
 
 #include "core/batch/batch_text.h"
 #include "core/batch/folder_sidecars.h"
+#include "core/config.h"
 #include "core/logger.h"
 #include "core/media/media_info.h"
-#include "core/config.h"
 #include "core/prefill/output_path.h"
 #include "core/tags/tags_summary.h"
 #include "frontend_desktop/context.h"
