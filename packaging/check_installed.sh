@@ -72,6 +72,9 @@ fi
 
 check "quillane depends on quillane-cli at its own version" \
     bash -c "dpkg-query -W -f='\${Depends}' quillane | grep -qF 'quillane-cli (= $version)'"
+check "each program is in its own package" \
+    bash -c 'dpkg -S /usr/lib/quillane/quillane-cli | grep -q "^quillane-cli:" &&
+             dpkg -S /usr/lib/quillane/quillane | grep -q "^quillane:"'
 check "quillane --version prints \"Quillane $version\"" \
     test "$(as_user quillane --version)" = "Quillane $version"
 check "the desktop entry, icons and quillane man page are in place" \

@@ -22,9 +22,9 @@ and no desktop libraries, for servers, NAS boxes and the scripts of download man
 quillane package adds the window on the same queue.")
 # MediaInfoLib is opened at run time, so dpkg-shlibdeps cannot find it.
 set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libmediainfo0v5")
-# The files of quillane-cli came in the quillane package before the two were split.
-set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "quillane (<< ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "quillane (<< ${PROJECT_VERSION})")
+# The quillane package held quillane-cli's files up to 2.1.2, when the two were split: an install
+# over such a quillane takes them over (without this, dpkg refuses to overwrite them).
+set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "quillane (<= 2.1.2)")
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME quillane)
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "Build MP4 files from separate video, audio and subtitle inputs
