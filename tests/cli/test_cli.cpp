@@ -58,6 +58,20 @@ class TestCli : public QObject {
 
     QStringList listed() { return lines(cli({"list"}).out); }
 
+    // Starts `run` on an MP4Box stand-in that hangs once it has written part of its output (with
+    // the scenario's further lines); `tree` gets its pid (and its child's), once it runs.
+    void start_hanging_run(QProcess& run, const QByteArray& more, QList<QByteArray>& tree) {
+        const QString pids_file = _dir->filePath("pids");
+        use_fake_scenario(_dir->path(), "write_output=1\nprogress_lines=2\nhang=1\n" + more +
+                                            "pids=" + pids_file.toUtf8() + "\n");
+        _home->start(run, {"run"});
+        QVERIFY(run.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pids_file).size() > 0, 20000);
+        QFile pids(pids_file);
+        QVERIFY(pids.open(QIODevice::ReadOnly));
+        tree = pids.readAll().trimmed().split(' ');
+    }
+
     // The id list shows for the job writing `output`.
     QString id_of(const QString& output) {
         for (const QString& line : listed())
@@ -288,17 +302,10 @@ private slots:
         MediaFolder season(SEASON);
         QCOMPARE(cli({"add", season.path("Show.S01E01.mp4")}).status, 0);
         const QString output = season.path("Show.S01E01_new.mp4");
-        const QString pids_file = _dir->filePath("pids");
-        use_fake_scenario(_dir->path(), "write_output=1\nprogress_lines=2\nchild=1\nhang=1\npids=" +
-                                            pids_file.toUtf8() + "\n");
         QProcess run;
-        _home->start(run, {"run"});
-        QVERIFY(run.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pids_file).size() > 0, 20000);
+        QList<QByteArray> tree;
+        start_hanging_run(run, "child=1\n", tree);
         QTRY_VERIFY(QFileInfo::exists(output));
-        QFile pids(pids_file);
-        QVERIFY(pids.open(QIODevice::ReadOnly));
-        const QList<QByteArray> tree = pids.readAll().trimmed().split(' ');
         QCOMPARE(tree.size(), 2);
 
         QCOMPARE(::kill(pid_t(run.processId()), signal), 0);
@@ -326,16 +333,11 @@ private slots:
         MediaFolder season(SEASON);
         QCOMPARE(cli({"add", season.path("Show.S01E01.mp4")}).status, 0);
         const QString output = season.path("Show.S01E01_new.mp4");
-        const QString pids_file = _dir->filePath("pids");
-        use_fake_scenario(_dir->path(), "write_output=1\nprogress_lines=2\nhang=1\npids=" +
-                                            pids_file.toUtf8() + "\n");
         QProcess run;
-        _home->start(run, {"run"});
-        QVERIFY(run.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pids_file).size() > 0, 20000);
-        QFile pids(pids_file);
-        QVERIFY(pids.open(QIODevice::ReadOnly));
-        const pid_t mp4box = pid_t(pids.readAll().trimmed().split(' ').first().toLongLong());
+        QList<QByteArray> tree;
+        start_hanging_run(run, "", tree);
+        QVERIFY(!tree.isEmpty());
+        const pid_t mp4box = pid_t(tree.first().toLongLong());
 
         QCOMPARE(::kill(mp4box, SIGTERM), 0);
         QTest::qWait(300);
