@@ -5,6 +5,7 @@
 #include "core/commands/run_report.h"
 #include "core/logger.h"
 #include "core/queue/queue_runner.h"
+#include "core/utils/thread_handoff.h"
 #include "instance/instance_channel.h"
 #include "instance/queue_channel.h"
 #include "instance/queue_messages.h"
@@ -21,11 +22,16 @@ MessageOutput reply_output(QueueReply* reply) {
     return MessageOutput([reply](const QByteArray& message) { reply->send(message); });
 }
 
-void finish_reply(QueueReply* reply, int status) {
+// The last message; the reply is closed. The caller deletes it, on the server's thread.
+void end_reply(QueueReply* reply, int status) {
     reply->send(exit_message(status));
     reply->close();
-    QMetaObject::invokeMethod(
-        reply, [reply] { reply->deleteLater(); }, Qt::QueuedConnection);
+}
+
+// On the server's thread.
+void finish_reply(QueueReply* reply, int status) {
+    end_reply(reply, status);
+    reply->deleteLater();
 }
 
 int count_of(QueueManager& queue, JobStatus status) {
@@ -127,17 +133,17 @@ void QueueService::take(const QByteArray& message, QueueReply* reply) {
     case QueueCommand::Run:
         _serve_run(*queue, reply);
         return;
-    case QueueCommand::Add:
-        _run_on_thread(reply, [this, queue, r](CommandOutput& output) {
-            const int queued_before = count_of(*queue, JobStatus::QUEUED);
-            const int status = command_add(*queue, r, output);
-            const int added = count_of(*queue, JobStatus::QUEUED) - queued_before;
-            if (added > 0)
-                QMetaObject::invokeMethod(
-                    this, [this, added] { _host.jobs_added(added); }, Qt::QueuedConnection);
-            return status;
-        });
+    case QueueCommand::Add: {
+        const int queued_before = count_of(*queue, JobStatus::QUEUED);
+        _run_on_thread(
+            reply, [queue, r](CommandOutput& output) { return command_add(*queue, r, output); },
+            [this, queue, queued_before] {
+                if (const int added = count_of(*queue, JobStatus::QUEUED) - queued_before;
+                    added > 0)
+                    _host.jobs_added(added);
+            });
         return;
+    }
     case QueueCommand::List:
         _run_on_thread(reply, [queue, r](CommandOutput& output) {
             const QString text = r.json ? list_json(queue->get_all_jobs())
@@ -163,17 +169,24 @@ void QueueService::take(const QByteArray& message, QueueReply* reply) {
     }
 }
 
-void QueueService::_run_on_thread(QueueReply* reply, std::function<int(CommandOutput&)> command) {
+void QueueService::_run_on_thread(QueueReply* reply, std::function<int(CommandOutput&)> command,
+                                  std::function<void()> afterwards) {
     QThread* thread = QThread::create([reply, command = std::move(command)] {
         MessageOutput output = reply_output(reply);
-        finish_reply(reply, run_reported([&] { return command(output); }, output));
+        end_reply(reply, run_reported([&] { return command(output); }, output));
+        handoff_sent(reply);
     });
     _threads << thread;
-    connect(thread, &QThread::finished, this, [this, thread] {
-        _threads.removeOne(thread);
-        thread->wait();
-        delete thread;
-    });
+    connect(thread, &QThread::finished, this,
+            [this, thread, reply, afterwards = std::move(afterwards)] {
+                _threads.removeOne(thread);
+                thread->wait();
+                delete thread;
+                handoff_received(reply); // the thread's last use of it
+                reply->deleteLater();
+                if (afterwards)
+                    afterwards();
+            });
     thread->start();
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -52,7 +53,10 @@ public:
 private:
     class RunFollower;
     void _serve_run(QueueManager& queue, QueueReply* reply);
-    void _run_on_thread(QueueReply* reply, std::function<int(class CommandOutput&)> command);
+    // Runs the command on a thread of its own; `afterwards` runs on this object's thread once
+    // it has ended.
+    void _run_on_thread(QueueReply* reply, std::function<int(class CommandOutput&)> command,
+                        std::function<void()> afterwards = {});
 
     QueueHost& _host;
     QList<QThread*> _threads;

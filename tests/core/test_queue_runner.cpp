@@ -121,8 +121,9 @@ private slots:
         const QUuid again = add("same.mp4");
         const QUuid other = add("other.mp4");
         _runner->start();
+        // Two workers mark their jobs in whichever order they get to it.
         QTRY_COMPARE(status(other), JobStatus::PROCESSING);
-        QCOMPARE(status(first), JobStatus::PROCESSING);
+        QTRY_COMPARE(status(first), JobStatus::PROCESSING);
         QCOMPARE(status(again), JobStatus::QUEUED);
         QTRY_VERIFY_WITH_TIMEOUT(!_runner->has_workers(), 20000);
         for (const QUuid& id : {first, again, other})
@@ -141,7 +142,7 @@ private slots:
         const QUuid other = add("other.mp4");
         _runner->start();
         QTRY_COMPARE(status(other), JobStatus::PROCESSING);
-        QCOMPARE(status(first), JobStatus::PROCESSING);
+        QTRY_COMPARE(status(first), JobStatus::PROCESSING);
         QCOMPARE(status(second), JobStatus::QUEUED);
         QTRY_VERIFY_WITH_TIMEOUT(!_runner->has_workers(), 20000);
         QVERIFY(!before(job(second).started_at, job(first).completed_at));
