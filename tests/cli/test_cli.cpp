@@ -230,6 +230,9 @@ private slots:
         const QString script = QStandardPaths::findExecutable("script");
         if (script.isEmpty())
             QSKIP("script(1) is not installed: no terminal to run quillane-cli on");
+        // A system without terminal devices (a container or chroot without /dev/pts).
+        if (QProcess::execute(script, {"-qec", "true", "/dev/null"}) != 0)
+            QSKIP("script(1) cannot open a terminal here (no /dev/pts?)");
         MediaFolder season(SEASON);
         QCOMPARE(cli({"add", season.path("Show.S01E01.mp4")}).status, 0);
         QProcess run;
