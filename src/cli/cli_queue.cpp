@@ -10,10 +10,11 @@
 
 namespace quillane::cli {
 
-std::optional<QString> lock_owner_text(const QString& lock_file) {
+namespace {
+// Where a lock file says its owner is, and the program it names (empty when none).
+std::optional<QString> lock_owner_text(const QString& lock_file, QString& application) {
     qint64 pid = 0;
     QString host;
-    QString application;
     if (!QLockFile(lock_file).getLockInfo(&pid, &host, &application))
         return std::nullopt;
     QString text = QStringLiteral("process %1").arg(pid);
@@ -23,6 +24,7 @@ std::optional<QString> lock_owner_text(const QString& lock_file) {
         text += QStringLiteral(" on host '%1'").arg(host);
     return text;
 }
+} // namespace
 
 std::unique_ptr<QueueStorage> CliQueue::open_store(Use use) {
     std::unique_ptr<QueueStorage> store;
@@ -35,9 +37,8 @@ std::unique_ptr<QueueStorage> CliQueue::open_store(Use use) {
     }
     if (!store->owns_file()) {
         const QString lock_file = store->db_path() + QStringLiteral(".lock");
-        const std::optional<QString> owner = lock_owner_text(lock_file);
         QString application;
-        QLockFile(lock_file).getLockInfo(nullptr, nullptr, &application);
+        const std::optional<QString> owner = lock_owner_text(lock_file, application);
         throw QueueInUse(
             QStringLiteral("the queue %1 is in use by another Quillane (%2, lock file %3); add "
                            "and run jobs there, or close it and try again")

@@ -23,9 +23,6 @@ public:
 // The program name quillane-cli records in the lock files it holds.
 inline const QString CLI_APPLICATION_NAME = QStringLiteral("quillane-cli");
 
-// Where a lock file says its owner is: "process 1234 on host 'nas'"; absent when it names none.
-std::optional<QString> lock_owner_text(const QString& lock_file);
-
 // The queue file, opened and owned by this process for the command's time, its jobs loaded.
 // Throws QueueInUse when another process owns it, CommandError (EXIT_USAGE) when it cannot be
 // opened or (for a command that changes it) cannot be written; what loading set aside is said on

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <unistd.h>
 
 namespace quillane::cli {
@@ -15,7 +14,6 @@ int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t signalled = 0;
 
 constexpr char SIGNALLED = 's';
-constexpr char RELEASED = 'r';
 
 void on_stop_signal(int) {
     if (signalled)
@@ -52,17 +50,6 @@ StopSignals::~StopSignals() {
     ::close(wake_pipe[1]);
 }
 
-bool StopSignals::wait() {
-    // Woken now and then, not only by the pipe: a runtime that holds a signal back until the
-    // thread next calls into it (the thread sanitizer's) would otherwise never let the handler
-    // write the byte this waits for.
-    constexpr int WAKE_MS = 200;
-    pollfd readable{.fd = wake_pipe[0], .events = POLLIN, .revents = 0};
-    while (::poll(&readable, 1, WAKE_MS) <= 0) {
-    }
-    return take_wake();
-}
-
 int StopSignals::wake_fd() const {
     return wake_pipe[0];
 }
@@ -76,8 +63,5 @@ bool StopSignals::take_wake() {
     return byte == SIGNALLED;
 }
 
-void StopSignals::release() {
-    [[maybe_unused]] const ssize_t written = ::write(wake_pipe[1], &RELEASED, 1);
-}
 
 } // namespace quillane::cli

@@ -12,13 +12,9 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // Blocks until a signal came (true) or release() was called (false).
-    bool wait();
-    // Ends a wait() without a signal.
-    void release();
-    // Readable once a signal came (or release() was called): for a loop that waits on more.
+    // Readable once a signal came: for a loop that waits on more than signals.
     int wake_fd() const;
-    // After wake_fd() was readable: true for a signal, false for a release.
+    // After wake_fd() was readable: whether it was a signal (and takes it).
     bool take_wake();
 };
 
